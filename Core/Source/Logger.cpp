@@ -14,8 +14,17 @@ void Logger::log(const char *format, ...) {
 }
 
 void Logger::logw(const char *text) {
-	// The wide stream takes the narrow text through %s, which converts it per the C locale.
-	fwprintf(stdout, L"%s\n", text ? text : "");
+	if (!text)
+		text = "";
+	// A stream keeps the orientation of its first write: wide calls on a byte stream (and byte
+	// calls on a wide one) print nothing. Standard output is already a byte stream once anything
+	// was printf'd to it, so the text is written wide only when the stream is wide.
+	if (fwide(stdout, 0) > 0)
+		fwprintf(stdout, L"%s\n", text);
+	else {
+		fputs(text, stdout);
+		fputc('\n', stdout);
+	}
 	fflush(stdout);
 }
 

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "KesEventDispatcher.h"
+#include "KesInputEvent.h"
+#include "KesInputKeys.h"
+#include "KesVector2.h"
+
+#include <memory>
+#include <vector>
+
+namespace Kestrune {
+
+/// State of one connected game controller.
+struct JoystickInfo {
+	static const unsigned int MAX_AXES = 32;
+	static const unsigned int MAX_BUTTONS = 64;
+
+	JoystickInfo();
+
+	float axisValues[MAX_AXES];
+	bool buttonStates[MAX_BUTTONS];
+	unsigned int deviceId; ///< The host's identifier of the device.
+	/// Position in CoreInput's joystick list; refreshed by CoreInput::getJoystickInfoByID.
+	unsigned int slot;
+};
+
+/// The engine's input state: keys, mouse, joysticks. The platform host calls the setters once
+/// per host event, in arrival order; each setter stores the new state and dispatches an
+/// InputEvent (deleted after dispatch) to the listeners of its code. Main thread only.
+class CoreInput : public EventDispatcher {
+public:
+	static const int MAX_KEYS = 512;
+	static const int MAX_MOUSE_BUTTONS = 3;
+
+	CoreInput();
+	virtual ~CoreInput();
+
+	/// Stores the flag for key values 0-511 and dispatches code 13 (pressed) or 14 (released)
+	/// for every key value, stored or not.
+	void setKeyState(KesKEY key, wchar_t character, bool pressed, int ticks);
+	/// Dispatches code 0 or 1 first, then stores the flag: listeners polling
+	/// getMouseButtonState see the state before the change. Buttons outside 0-2 are dispatched
+	/// but not stored.
+	void setMouseButtonState(int button, bool pressed, int ticks);
+	/// Window pixels as the host reports them; dispatches code 2.
+	void setMousePosition(int x, int y, int ticks);
+	/// Stores the mouse delta only (sign as the host defines it); dispatches nothing.
+	void setDeltaPosition(int dx, int dy);
+	void mouseWheelUp(int ticks);
+	void mouseWheelDown(int ticks);
+
+	/// Appends a record (no check for an id already present) and dispatches code 18.
+	void addJoystick(unsigned int deviceId);
+	/// Removes the first record with that id and dispatches code 19; unknown ids are ignored.
+	void removeJoystick(unsigned int deviceId);
+	/// Unknown ids and axes above 31 are ignored.
+	void joystickAxisMoved(unsigned int axisIndex, float value, unsigned int deviceId);
+	/// Unknown ids and buttons above 63 are ignored.
+	void joystickButtonDown(unsigned int buttonIndex, unsigned int deviceId);
+	void joystickButtonUp(unsigned int buttonIndex, unsigned int deviceId);
+
+	void touchesBegan(TouchInfo touch, std::vector<TouchInfo> touches, int ticks);
+	void touchesMoved(TouchInfo touch, std::vector<TouchInfo> touches, int ticks);
+	void touchesEnded(TouchInfo touch, std::vector<TouchInfo> touches, int ticks);
+
+	/// Clears every key and mouse button flag without dispatching anything (focus changes).
+	void clearInput();
+
+	/// False for values outside 0-511.
+	bool getKeyState(KesKEY key) const;
+	/// False for buttons outside 0-2.
+	bool getMouseButtonState(int button) const;
+	Vector2 getMousePosition() const;
+	Vector2 getMouseDelta() const;
+
+	unsigned int getNumJoysticks() const;
+	/// The record at that list position, or null past the end. Owned by CoreInput; valid until
+	/// its device is removed.
+	JoystickInfo *getJoystickInfoByIndex(unsigned int index);
+	/// The first record with that id (its slot refreshed), or null. Owned by CoreInput.
+	JoystickInfo *getJoystickInfoByID(unsigned int deviceId);
+
+	/// When true, the left mouse button and mouse motion with it held are also reported as
+	/// touch events (touch id 0 at the mouse position). False by default.
+	bool simulateTouchWithMouse;
+
+protected:
+	void dispatchTouchEvent(int eventCode, const TouchInfo &touch,
+		const std::vector<TouchInfo> &touches, int ticks);
+	void dispatchMouseTouch(int eventCode, int ticks);
+
+	bool keyboardState[MAX_KEYS];
+	bool mouseButtons[MAX_MOUSE_BUTTONS];
+	Vector2 mousePosition;
+	Vector2 deltaMousePosition;
+	/// In the order the devices were added; owned.
+	std::vector<std::unique_ptr<JoystickInfo>> joysticks;
+};
+
+} // namespace Kestrune

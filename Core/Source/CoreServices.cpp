@@ -1,0 +1,164 @@
+#include "KesCoreServices.h"
+
+#include "KesConfig.h"
+#include "KesCore.h"
+#include "KesCoreInput.h"
+#include "KesInputEvent.h"
+#include "KesLogger.h"
+#include "KesModule.h"
+#include "KesRenderer.h"
+#include "KesResourceManager.h"
+#include "KesTimerManager.h"
+#include "KesTweenManager.h"
+
+namespace Kestrune {
+
+CoreServices *CoreServices::overrideInstance = nullptr;
+CoreMutex *CoreServices::renderMutex = nullptr;
+
+// The input codes the services re-announce, in registration order.
+static const int kInputCodesFromCore[] = {
+	InputEvent::EVENT_MOUSEDOWN, InputEvent::EVENT_MOUSEMOVE, InputEvent::EVENT_MOUSEUP,
+	InputEvent::EVENT_MOUSEWHEEL_DOWN, InputEvent::EVENT_MOUSEWHEEL_UP,
+	InputEvent::EVENT_KEYDOWN, InputEvent::EVENT_KEYUP, InputEvent::EVENT_TOUCHES_BEGAN,
+	InputEvent::EVENT_TOUCHES_ENDED, InputEvent::EVENT_TOUCHES_MOVED};
+
+CoreServices::CoreServices()
+	: EventDispatcher(), drawScreensFirst(false), focusedChild(nullptr), core(nullptr),
+	  config(nullptr), timerManager(nullptr), tweenManager(nullptr), resourceManager(nullptr),
+	  renderer(nullptr) {
+	// Construction order: resource manager, config, [material manager], [screen manager,
+	// registered here for the input codes 0, 2, 1, 7, 8, 13, 14, 20, 22, 21], [scene manager],
+	// timer manager, tween manager, [sound manager], [font manager].
+	resourceManager = new ResourceManager();
+	config = new Config();
+	timerManager = new TimerManager();
+	tweenManager = new TweenManager();
+}
+
+CoreServices::~CoreServices() {
+	// Deletion order: [material, screen, scene managers], timer, tween, resource managers,
+	// [sound, font managers], then the config.
+	delete timerManager;
+	timerManager = nullptr;
+	delete tweenManager;
+	tweenManager = nullptr;
+	delete resourceManager;
+	resourceManager = nullptr;
+	delete config;
+	config = nullptr;
+	if (overrideInstance == this) {
+		overrideInstance = nullptr;
+	}
+}
+
+CoreServices *CoreServices::getInstance() {
+	if (!overrideInstance) {
+		overrideInstance = new CoreServices();
+		overrideInstance->drawScreensFirst = false;
+		Logger::log("Creating new core services instance...\n");
+	}
+	return overrideInstance;
+}
+
+void CoreServices::setInstance(CoreServices *instance) {
+	overrideInstance = instance;
+	Logger::log("Overriding core instance...\n");
+}
+
+CoreMutex *CoreServices::getRenderMutex() {
+	if (!renderMutex) {
+		Core *core = getInstance()->getCore();
+		if (!core) {
+			return nullptr;
+		}
+		Logger::log("Creating render mutex...\n");
+		renderMutex = core->createMutex();
+	}
+	return renderMutex;
+}
+
+void CoreServices::setCore(Core *core) {
+	this->core = core;
+	if (!core || !core->getInput()) {
+		return;
+	}
+	for (int code : kInputCodesFromCore) {
+		core->getInput()->addEventListener(this, code);
+	}
+}
+
+void CoreServices::installModule(KestruneModule *module) {
+	if (!module) {
+		return;
+	}
+	modules.push_back(module);
+	if (module->requiresUpdate()) {
+		updatingModules.push_back(module);
+	}
+	// A shader module (KestruneModule::TYPE_SHADER) is also handed to the resource manager,
+	// the material manager and the renderer (addShaderModule on each, in that order) once the
+	// shader module type exists.
+}
+
+void CoreServices::Update(int elapsed) {
+	for (size_t i = 0; i < updatingModules.size(); i++) {
+		updatingModules[i]->Update((double)elapsed);
+	}
+	timerManager->Update();
+	tweenManager->Update();
+	// [material manager Update(elapsed)]
+
+	if (!renderer) {
+		return;
+	}
+	if (!drawScreensFirst) {
+		renderer->setPerspectiveMode();
+		// [scene manager UpdateVirtual()]
+		if (renderer->getClearEachFrame()) {
+			renderer->clearScreen();
+		}
+		// [scene manager Update()]
+		// [screen manager Update()]
+	} else {
+		if (renderer->getClearEachFrame()) {
+			renderer->clearScreen();
+		}
+		renderer->setPerspectiveMode();
+		// [scene manager UpdateVirtual()]
+		if (renderer->getClearEachFrame()) {
+			renderer->clearScreen();
+		}
+		// [screen manager Update()]
+		renderer->setPerspectiveMode();
+		// [scene manager Update()]
+	}
+}
+
+void CoreServices::handleEvent(Event *event) {
+	if (!event || !core || event->getDispatcher() != core->getInput()) {
+		return;
+	}
+	InputEvent *inputEvent = static_cast<InputEvent *>(event);
+	InputEvent *copy;
+	switch (event->getEventCode()) {
+	case InputEvent::EVENT_TOUCHES_BEGAN:
+	case InputEvent::EVENT_TOUCHES_MOVED:
+	case InputEvent::EVENT_TOUCHES_ENDED:
+		copy = new InputEvent();
+		copy->touchList = inputEvent->touchList;
+		copy->ticks = inputEvent->ticks;
+		break;
+	case InputEvent::EVENT_KEYDOWN:
+	case InputEvent::EVENT_KEYUP:
+		copy = new InputEvent(inputEvent->keyCode, inputEvent->character, inputEvent->ticks);
+		break;
+	default:
+		copy = new InputEvent(inputEvent->position, inputEvent->ticks);
+		copy->buttonCode = inputEvent->buttonCode;
+		break;
+	}
+	dispatchEvent(copy, event->getEventCode());
+}
+
+} // namespace Kestrune

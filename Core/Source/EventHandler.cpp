@@ -1,0 +1,11 @@
+#include "KesEventHandler.h"
+
+namespace Kestrune {
+
+EventHandler::EventHandler() {}
+
+EventHandler::~EventHandler() {}
+
+void EventHandler::handleEvent(Event *) {}
+
+} // namespace Kestrune

@@ -1,0 +1,55 @@
+#pragma once
+
+// Scratch folders, files and zip archives for the file-access tests.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace KesTest {
+
+/// A fresh, empty folder under the test binary folder; removed again by the destructor.
+class ScratchFolder {
+public:
+	explicit ScratchFolder(const std::string &name)
+	    : path(std::string(KES_TEST_BINARY_DIR) + "/scratch/" + name) {
+		std::filesystem::remove_all(path);
+		std::filesystem::create_directories(path);
+	}
+	~ScratchFolder() {
+		std::error_code ignored;
+		std::filesystem::remove_all(path, ignored);
+	}
+	ScratchFolder(const ScratchFolder &) = delete;
+	ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+	/// Absolute path of `relative` inside the folder.
+	std::string operator/(const std::string &relative) const { return path + "/" + relative; }
+
+	const std::string path;
+};
+
+/// Writes `contents` to `path`, creating the folders above it.
+inline void writeFile(const std::string &path, const std::string &contents) {
+	std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out << contents;
+}
+
+inline std::string readFile(const std::string &path) {
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Zips the whole contents of `folder` (hidden files too) into the archive `zipPath` with the
+/// zip command-line tool. Paths must not contain single quotes.
+/// @return true when the archive was written.
+inline bool makeZip(const std::string &folder, const std::string &zipPath) {
+	std::filesystem::remove(zipPath);
+	std::string command = "cd '" + folder + "' && zip -q -r '" + zipPath + "' . >/dev/null 2>&1";
+	return std::system(command.c_str()) == 0 && std::filesystem::exists(zipPath);
+}
+
+} // namespace KesTest
