@@ -13,6 +13,7 @@ namespace Kestrune {
 
 class CoreInput;
 class CoreServices;
+class Event;
 class Renderer;
 class Threaded;
 
@@ -78,7 +79,8 @@ public:
 	Core(int xRes, int yRes, bool fullScreen, bool vSync, int aaLevel, int anisotropyLevel,
 		int frameRate, int monitorIndex);
 	/// Prints "Shutting down core", deletes the core services with their managers, the input
-	/// object and the thread-list mutex. Threaded objects are not owned and not touched.
+	/// object and the thread-list mutex. Threaded objects are not owned; those still listed are
+	/// unlinked from the core (their threads must have returned by then).
 	virtual ~Core();
 
 	/// One whole frame; returns the running flag. Returns false at once after Shutdown().
@@ -179,6 +181,9 @@ public:
 	void removeThread(Threaded *thread);
 	/// The number of objects in the thread list.
 	unsigned int getNumThreads();
+	/// Called by the threaded object's destructor: takes it out of the thread list and
+	/// withdraws its events that a drain in progress has not dispatched yet.
+	void threadDestroyed(Threaded *thread);
 
 	/// Fills each non-null pointer from the main display's current mode (refresh rate
 	/// truncated). Supplied by the platform build; see the platform core.
@@ -204,6 +209,13 @@ protected:
 
 	/// Not owned. Guarded by threadedEventMutex, as is every listed object's event queue.
 	std::vector<Threaded *> threads;
+	/// Events taken from the queues by the drain in progress, with their senders; guarded by
+	/// threadedEventMutex. A null sender marks an event withdrawn by threadDestroyed.
+	struct DrainedEvent {
+		Threaded *source;
+		Event *event;
+	};
+	std::vector<DrainedEvent> drainedEvents;
 	CoreMutex *threadedEventMutex; ///< Null until the first createThread; owned.
 
 	int xRes;

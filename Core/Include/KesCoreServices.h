@@ -10,10 +10,14 @@ class Config;
 class Core;
 class CoreMutex;
 class Event;
+class FontManager;
 class KestruneModule;
+class MaterialManager;
 class Renderer;
 class ResourceManager;
 class ScreenEntity;
+class ScreenManager;
+class SoundManager;
 class TimerManager;
 class TweenManager;
 
@@ -28,15 +32,17 @@ class TweenManager;
 class CoreServices : public EventDispatcher {
 public:
 	CoreServices();
-	/// Deletes the managers it created (timer, tween, resource managers and the config), then
-	/// clears the singleton. Installed modules, the renderer, the core and the render mutex
-	/// stay.
+	/// Deletes the managers it created and the config, then clears the singleton. Installed
+	/// modules, the renderer, the core and the render mutex stay.
 	virtual ~CoreServices();
 
 	/// The singleton; the first call creates it and logs "Creating new core services
 	/// instance...". Not guarded: the first call happens on the main thread before any other
 	/// thread exists.
 	static CoreServices *getInstance();
+	/// Whether the singleton exists, without creating it (for destructors that run during
+	/// shut-down).
+	static bool hasInstance() { return overrideInstance != nullptr; }
 	/// Replaces the singleton pointer (the previous object is not deleted) and logs
 	/// "Overriding core instance...".
 	static void setInstance(CoreServices *instance);
@@ -51,11 +57,15 @@ public:
 	Core *getCore() const { return core; }
 
 	Config *getConfig() const { return config; }
+	MaterialManager *getMaterialManager() const { return materialManager; }
 	TimerManager *getTimerManager() const { return timerManager; }
 	TweenManager *getTweenManager() const { return tweenManager; }
 	ResourceManager *getResourceManager() const { return resourceManager; }
+	ScreenManager *getScreenManager() const { return screenManager; }
+	SoundManager *getSoundManager() const { return soundManager; }
+	FontManager *getFontManager() const { return fontManager; }
 
-	/// Not owned; set by the platform core. Rendering steps of Update are skipped while null.
+	/// Not owned; set by the platform core. The rendering steps of Update are skipped while null.
 	void setRenderer(Renderer *renderer) { this->renderer = renderer; }
 	Renderer *getRenderer() const { return renderer; }
 
@@ -64,7 +74,7 @@ public:
 	unsigned int getNumModules() const { return (unsigned int)modules.size(); }
 
 	/// One frame; elapsed in milliseconds of the core clock (at most 1000). In order: updating
-	/// modules, timers, tweens, then rendering when a renderer is set.
+	/// modules, timers, tweens, materials, then (only with a renderer set) the rendering.
 	void Update(int elapsed);
 
 	/// Re-announces events of the core's input object; ignores every other dispatcher's events.
@@ -84,9 +94,13 @@ protected:
 
 	Core *core;                       ///< Not owned.
 	Config *config;                   ///< Owned.
+	MaterialManager *materialManager; ///< Owned; deleted first, while the GL context is still current.
 	TimerManager *timerManager;       ///< Owned.
 	TweenManager *tweenManager;       ///< Owned.
 	ResourceManager *resourceManager; ///< Owned.
+	ScreenManager *screenManager;     ///< Owned; its screens are not.
+	SoundManager *soundManager;       ///< Owned; holds the audio device.
+	FontManager *fontManager;         ///< Owned; owns the registered fonts.
 	Renderer *renderer;               ///< Not owned.
 };
 

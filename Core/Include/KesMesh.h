@@ -18,11 +18,11 @@ class Vertex;
 /// own, so releasing the record alone leaks the block).
 class RenderDataArray {
 public:
-	static const int ARRAY_POSITIONS = 0; ///< 3 components
-	static const int ARRAY_COLORS = 1;    ///< 4 components
-	static const int ARRAY_NORMALS = 2;   ///< 3 components
-	static const int ARRAY_TEXCOORDS = 3; ///< 2 components
-	static const int ARRAY_TANGENTS = 4;  ///< 3 components
+	static constexpr int ARRAY_POSITIONS = 0; ///< 3 components
+	static constexpr int ARRAY_COLORS = 1;    ///< 4 components
+	static constexpr int ARRAY_NORMALS = 2;   ///< 3 components
+	static constexpr int ARRAY_TEXCOORDS = 3; ///< 2 components
+	static constexpr int ARRAY_TANGENTS = 4;  ///< 3 components
 
 	int arrayType = 0;           ///< One of the ARRAY_ types.
 	int stride = 0;              ///< Always 0.
@@ -53,16 +53,16 @@ public:
 /// (`dirtyArray`, `dirtyArrays`) so that the next draw rebuilds them.
 class Mesh : public KesBase {
 public:
-	static const int MESH_QUADS = 0;
-	static const int MESH_TRIANGLES = 1;
-	static const int MESH_TRIANGLE_FAN = 2;
+	static constexpr int MESH_QUADS = 0;
+	static constexpr int MESH_TRIANGLES = 1;
+	static constexpr int MESH_TRIANGLE_FAN = 2;
 	// Type 3 has no name; it is drawn as separate triangles.
-	static const int MESH_LINES = 4;
-	static const int MESH_POINTS = 5;
-	static const int MESH_LINE_STRIP = 6;
-	static const int MESH_LINE_LOOP = 7;
+	static constexpr int MESH_LINES = 4;
+	static constexpr int MESH_POINTS = 5;
+	static constexpr int MESH_LINE_STRIP = 6;
+	static constexpr int MESH_LINE_LOOP = 7;
 
-	static const int NUM_ARRAY_SLOTS = 16;
+	static constexpr int NUM_ARRAY_SLOTS = 16;
 
 	/// A triangle mesh loaded from a mesh file (see `loadMesh`).
 	explicit Mesh(const String &fileName);

@@ -17,8 +17,8 @@ namespace Kestrune {
 /// `OSBasics::close`, which closes the underlying handle and deletes this object.
 class OSFILE : public KesBase {
 public:
-	static const int TYPE_FILE = 0;         ///< plain file; `file` is set
-	static const int TYPE_ARCHIVE_FILE = 1; ///< virtual file; `physFSFile` is set
+	static constexpr int TYPE_FILE = 0;         ///< plain file; `file` is set
+	static constexpr int TYPE_ARCHIVE_FILE = 1; ///< virtual file; `physFSFile` is set
 
 	OSFILE();
 
@@ -34,8 +34,8 @@ public:
 /// One entry of a listed folder, in either world. A plain value.
 class OSFileEntry : public KesBase {
 public:
-	static const int TYPE_FILE = 0;
-	static const int TYPE_FOLDER = 1;
+	static constexpr int TYPE_FILE = 0;
+	static constexpr int TYPE_FOLDER = 1;
 
 	OSFileEntry();
 	/// @param folderPath the folder the entry was listed from, kept unchanged.

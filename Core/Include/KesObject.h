@@ -14,13 +14,13 @@ class OSFILE;
 /// One node of a data-object tree: a named, typed value with owned children.
 class ObjectEntry {
 public:
-	static const int UNSET_ENTRY = -1;
-	static const int FLOAT_ENTRY = 0;
-	static const int INT_ENTRY = 1;
-	static const int BOOL_ENTRY = 2;
-	static const int ARRAY_ENTRY = 3;
-	static const int STRING_ENTRY = 4;
-	static const int CONTAINER_ENTRY = 5;
+	static constexpr int UNSET_ENTRY = -1;
+	static constexpr int FLOAT_ENTRY = 0;
+	static constexpr int INT_ENTRY = 1;
+	static constexpr int BOOL_ENTRY = 2;
+	static constexpr int ARRAY_ENTRY = 3;
+	static constexpr int STRING_ENTRY = 4;
+	static constexpr int CONTAINER_ENTRY = 5;
 
 	ObjectEntry();
 	/// Destroys every child, recursively.
@@ -61,8 +61,9 @@ public:
 /// its binary "KBOF" form. Each loader calls the reader of the one form it expects.
 class Object : public KesBase {
 public:
-	/// Deepest nesting the binary reader accepts; deeper files fail to load.
-	static const int MAX_BINARY_DEPTH = 256;
+	/// Deepest nesting below the root that the readers accept (and the binary writer writes);
+	/// deeper files fail to load.
+	static constexpr int MAX_BINARY_DEPTH = 256;
 
 	Object();
 	virtual ~Object();
@@ -71,7 +72,8 @@ public:
 
 	/// Loads the XML form through `OSBasics` (archives are searched too). On success the root
 	/// is replaced by the document's first element; on failure it is left unchanged and
-	/// "Error loading xml file: ..." is logged.
+	/// "Error loading xml file: ..." is logged. Elements nested deeper than MAX_BINARY_DEPTH
+	/// below the root fail the load.
 	bool loadFromXML(const String &path);
 	/// As `loadFromXML` from UTF-8 text. Text shorter than 2 bytes fails without a message.
 	bool loadFromXMLString(const String &text);

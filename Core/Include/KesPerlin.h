@@ -29,9 +29,9 @@ public:
 	void normalize3(double v[3]);
 
 protected:
-	static const int B = 1024;
-	static const int BM = 1023;
-	static const int N = 4096;
+	static constexpr int B = 1024;
+	static constexpr int BM = 1023;
+	static constexpr int N = 4096;
 
 	/// Seeds `rand` and builds the tables on the first call.
 	void ensureInit();

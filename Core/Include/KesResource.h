@@ -11,11 +11,11 @@ class Resource : public KesBase {
 public:
 	/// Resource type codes, the argument of `Resource(int)` and of the manager's look-ups.
 	/// Codes 4 and 5 are not used.
-	static const int RESOURCE_TEXTURE = 0;
-	static const int RESOURCE_MATERIAL = 1;
-	static const int RESOURCE_SHADER = 2;
-	static const int RESOURCE_PROGRAM = 3;
-	static const int RESOURCE_CUBEMAP = 6;
+	static constexpr int RESOURCE_TEXTURE = 0;
+	static constexpr int RESOURCE_MATERIAL = 1;
+	static constexpr int RESOURCE_SHADER = 2;
+	static constexpr int RESOURCE_PROGRAM = 3;
+	static constexpr int RESOURCE_CUBEMAP = 6;
 
 	/// @param type one of the type codes above; fixed for the resource's life.
 	explicit Resource(int type);

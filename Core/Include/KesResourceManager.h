@@ -6,9 +6,12 @@
 #include <functional>
 #include <vector>
 
+class TiXmlDocument;
+
 namespace Kestrune {
 
 class KestruneShaderModule;
+class MaterialManager;
 class OSFileEntry;
 class Resource;
 
@@ -19,7 +22,7 @@ public:
 	/// Initialises PhysicsFS (safe when it is already initialised).
 	ResourceManager();
 	/// Shuts PhysicsFS down (when this manager initialised it and no other manager still uses
-	/// it), then destroys every resource in the list.
+	/// it), then destroys every resource in the list that it owns (see `ownsResourceType`).
 	virtual ~ResourceManager();
 
 	/// Appends an archive file (e.g. "default.pak") or a folder to the end of the search path.
@@ -29,13 +32,21 @@ public:
 	/// @return non-zero on success.
 	int removeArchive(const String &path);
 
-	/// Scans `folder` for assets, entering sub-folders depth first when `recursive` is set.
-	/// File extensions are compared case-sensitively; hidden entries are skipped.
+	/// Scans `folder` for assets, entering sub-folders depth first when `recursive` is set:
+	/// textures, GLSL programs, shaders, cube maps, then materials, each scan over the whole
+	/// folder. File extensions are compared case-sensitively; hidden entries are skipped.
+	/// Textures, shaders, cube maps and materials are made by the core services' material
+	/// manager (skipped while it has none); programs by the registered shader modules.
 	void addDirResource(const String &folder, bool recursive);
 
-	/// Appends `resource` to the list without checks.
-	/// @param resource Owned from now on; destroyed with the manager.
+	/// Appends `resource` to the list (null is ignored).
+	/// @param resource Owned from now on and destroyed with the manager when
+	/// `ownsResourceType` says so (GLSL programs, cube maps); textures, materials and shaders
+	/// stay owned by the material manager, which must outlive every look-up of them.
 	void addResource(Resource *resource);
+	/// False for textures, materials and shaders (owned by the material manager), true for
+	/// every other type.
+	static bool ownsResourceType(int type);
 	/// @param module Not owned; must outlive the manager's scans.
 	void addShaderModule(KestruneShaderModule *module);
 
@@ -60,8 +71,22 @@ protected:
 	                const std::function<void(const OSFileEntry &, const String &)> &visit);
 
 private:
-	/// Resource list: owned; destroyed with the manager. Look-up order is insertion order.
+	/// The scans of `addDirResource`, in their order.
+	/// Textures: "png" files, named relative to the scanned folder ("ui/b.png").
+	void addTexturesFromFolder(MaterialManager *materials, const String &folder, bool recursive);
+	/// GLSL programs: every file offered to each shader module in registration order.
+	void addProgramsFromFolder(const String &folder, bool recursive);
+	/// The "shaders", "cubemaps" and materials sections of every "mat" file.
+	void addShadersFromFolder(MaterialManager *materials, const String &folder, bool recursive);
+	void addCubemapsFromFolder(MaterialManager *materials, const String &folder, bool recursive);
+	void addMaterialsFromFolder(MaterialManager *materials, const String &folder, bool recursive);
+	/// Loads a materials file; logs "XML Error: ..." and returns false when it does not parse.
+	static bool loadMaterialsFile(const OSFileEntry &file, TiXmlDocument *doc);
+
+	/// Resource list, in look-up order. Refers to every resource; owns those in ownedResources.
 	std::vector<Resource *> resources;
+	/// The listed resources of the types this manager owns, each once; destroyed with it.
+	std::vector<Resource *> ownedResources;
 	/// Shader modules: not owned; registration order.
 	std::vector<KestruneShaderModule *> shaderModules;
 	/// Whether this manager counted itself as a PhysicsFS user (see the source).

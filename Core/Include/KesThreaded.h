@@ -16,14 +16,16 @@ class Event;
 /// events (queueEvent); the core dispatches them from this object on the frame thread, inside
 /// Core::updateCore, to the listeners registered here.
 ///
-/// Lifetime: not owned by the core. Delete the object only once its thread body has returned
-/// (isFinished() from a drained event, or after the platform has joined the thread); deleting it
-/// from a listener of one of its own drained events is allowed once it is finished. Take it out
-/// of the core with Core::removeThread, or let the drain drop it when it is finished.
+/// Lifetime: not owned by the core, and deleted before the core. Delete the object only once its
+/// thread body has returned (isFinished(), or after the platform has joined the thread); its
+/// destructor takes it out of the core's thread list and withdraws its undispatched events, so
+/// a listener of another object's drained event may delete it.
+/// @warning Like any dispatcher it must not be deleted by a listener of its own event while
+/// that event is being dispatched.
 class Threaded : public EventDispatcher {
 public:
 	Threaded();
-	/// Deletes any events still queued.
+	/// Leaves the core (Core::threadDestroyed), then deletes any events still queued.
 	virtual ~Threaded();
 
 	/// The thread body, run on the worker thread. Return when isThreadRunning() turns false.

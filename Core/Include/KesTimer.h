@@ -14,7 +14,7 @@ namespace Kestrune {
 /// reaches the manager through CoreServices::getInstance().
 class Timer : public EventDispatcher {
 public:
-	static const int EVENT_TRIGGER = 0;
+	static constexpr int EVENT_TRIGGER = 0;
 
 	/// @param intervalMs trigger threshold in milliseconds of the core clock.
 	Timer(bool triggerMode, int intervalMs);

@@ -19,7 +19,7 @@ class Timer;
 /// CoreServices::getInstance().
 class Tween : public EventDispatcher {
 public:
-	static const int EVENT_TWEEN_END = 0;
+	static constexpr int EVENT_TWEEN_END = 0;
 
 	/// Ease codes. Any code below 0 or above 24 is linear.
 	enum {
@@ -70,7 +70,7 @@ public:
 	/// The ease formula at the current time (total − wait).
 	double interpolateTween();
 	/// The value of ease curve `easeType` at t seconds of a d-second tween from b by change c.
-	/// Nothing is special-cased at t = 0 or t = d; d must not be 0.
+	/// The formulas apply unchanged at t = 0 and t = d; d must not be 0.
 	static double easeValue(int easeType, double t, double b, double c, double d);
 
 	bool isComplete() const;

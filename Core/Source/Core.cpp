@@ -69,6 +69,10 @@ Core::~Core() {
 	services = nullptr;
 	delete input;
 	input = nullptr;
+	for (Threaded *thread : threads) {
+		thread->core = nullptr; // still listed: it must not call back into this core
+		thread->eventMutex = nullptr;
+	}
 	delete threadedEventMutex;
 	threadedEventMutex = nullptr;
 }
@@ -152,18 +156,14 @@ void Core::updateCore() {
 	}
 
 	// Collect under the lock, dispatch without it: listeners may create or remove threads
-	// (which take the lock) and may delete a finished threaded object, so nothing of the
-	// thread list or of a queue is touched once dispatching has begun.
-	struct DrainedEvent {
-		Threaded *source;
-		Event *event;
-	};
-	std::vector<DrainedEvent> drained;
+	// (which take the lock) and may delete threaded objects (whose destructor takes the lock
+	// and withdraws their pending events), so dispatching never touches the thread list, a
+	// queue or a deleted object.
 	lockMutex(threadedEventMutex);
 	for (size_t i = 0; i < threads.size();) {
 		Threaded *thread = threads[i];
 		for (Event *event : thread->eventQueue) {
-			drained.push_back({thread, event});
+			drainedEvents.push_back({thread, event});
 		}
 		thread->eventQueue.clear();
 		if (thread->threadFinished) {
@@ -174,12 +174,44 @@ void Core::updateCore() {
 	}
 	unlockMutex(threadedEventMutex);
 
-	for (const DrainedEvent &entry : drained) {
+	for (size_t next = 0;; next++) {
+		lockMutex(threadedEventMutex);
+		if (next >= drainedEvents.size()) {
+			drainedEvents.clear();
+			unlockMutex(threadedEventMutex);
+			break;
+		}
+		DrainedEvent entry = drainedEvents[next];
+		unlockMutex(threadedEventMutex);
+		if (!entry.source) {
+			continue; // withdrawn: its threaded object was deleted by an earlier listener
+		}
 		entry.source->__dispatchEvent(entry.event, entry.event->getEventCode());
 		if (entry.event->deleteOnDispatch) {
 			delete entry.event;
 		}
 	}
+}
+
+void Core::threadDestroyed(Threaded *thread) {
+	if (!threadedEventMutex) {
+		return;
+	}
+	lockMutex(threadedEventMutex);
+	auto it = std::find(threads.begin(), threads.end(), thread);
+	if (it != threads.end()) {
+		threads.erase(it);
+	}
+	for (DrainedEvent &entry : drainedEvents) {
+		if (entry.source == thread) {
+			if (entry.event->deleteOnDispatch) {
+				delete entry.event;
+			}
+			entry.source = nullptr;
+			entry.event = nullptr;
+		}
+	}
+	unlockMutex(threadedEventMutex);
 }
 
 void Core::doSleep() {

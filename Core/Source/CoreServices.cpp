@@ -3,11 +3,16 @@
 #include "KesConfig.h"
 #include "KesCore.h"
 #include "KesCoreInput.h"
+#include "KesFontManager.h"
 #include "KesInputEvent.h"
 #include "KesLogger.h"
+#include "KesMaterialManager.h"
 #include "KesModule.h"
 #include "KesRenderer.h"
 #include "KesResourceManager.h"
+#include "KesScreenManager.h"
+#include "KesShaderModule.h"
+#include "KesSoundManager.h"
 #include "KesTimerManager.h"
 #include "KesTweenManager.h"
 
@@ -25,26 +30,47 @@ static const int kInputCodesFromCore[] = {
 
 CoreServices::CoreServices()
 	: EventDispatcher(), drawScreensFirst(false), focusedChild(nullptr), core(nullptr),
-	  config(nullptr), timerManager(nullptr), tweenManager(nullptr), resourceManager(nullptr),
+	  config(nullptr), materialManager(nullptr), timerManager(nullptr), tweenManager(nullptr), resourceManager(nullptr), screenManager(nullptr),
+	  soundManager(nullptr), fontManager(nullptr),
 	  renderer(nullptr) {
-	// Construction order: resource manager, config, [material manager], [screen manager,
-	// registered here for the input codes 0, 2, 1, 7, 8, 13, 14, 20, 22, 21], [scene manager],
-	// timer manager, tween manager, [sound manager], [font manager].
+	// Construction order: resource manager, config, material manager, screen manager
+	// (registered here for the input codes 0, 2, 1, 7, 8, 13, 14, 20, 22, 21), [scene manager],
+	// timer manager, tween manager, sound manager, font manager.
 	resourceManager = new ResourceManager();
 	config = new Config();
+	materialManager = new MaterialManager();
+	screenManager = new ScreenManager();
+	static const int kScreenInputCodes[] = {InputEvent::EVENT_MOUSEDOWN, InputEvent::EVENT_MOUSEMOVE,
+		InputEvent::EVENT_MOUSEUP, InputEvent::EVENT_MOUSEWHEEL_UP, InputEvent::EVENT_MOUSEWHEEL_DOWN,
+		InputEvent::EVENT_KEYDOWN, InputEvent::EVENT_KEYUP, InputEvent::EVENT_TOUCHES_BEGAN,
+		InputEvent::EVENT_TOUCHES_ENDED, InputEvent::EVENT_TOUCHES_MOVED};
+	for (int code : kScreenInputCodes) {
+		addEventListener(screenManager, code);
+	}
 	timerManager = new TimerManager();
 	tweenManager = new TweenManager();
+	soundManager = new SoundManager(); // opens the audio device
+	fontManager = new FontManager();
 }
 
 CoreServices::~CoreServices() {
-	// Deletion order: [material, screen, scene managers], timer, tween, resource managers,
-	// [sound, font managers], then the config.
+	// Deletion order: material manager, screen manager, [scene manager], timer, tween, resource managers,
+	// sound manager, font manager, then the config.
+	delete materialManager;
+	materialManager = nullptr;
+	removeAllHandlersForListener(screenManager);
+	delete screenManager; // its screens stay
+	screenManager = nullptr;
 	delete timerManager;
 	timerManager = nullptr;
 	delete tweenManager;
 	tweenManager = nullptr;
 	delete resourceManager;
 	resourceManager = nullptr;
+	delete soundManager;
+	soundManager = nullptr;
+	delete fontManager;
+	fontManager = nullptr;
 	delete config;
 	config = nullptr;
 	if (overrideInstance == this) {
@@ -96,9 +122,14 @@ void CoreServices::installModule(KestruneModule *module) {
 	if (module->requiresUpdate()) {
 		updatingModules.push_back(module);
 	}
-	// A shader module (KestruneModule::TYPE_SHADER) is also handed to the resource manager,
-	// the material manager and the renderer (addShaderModule on each, in that order) once the
-	// shader module type exists.
+	if (module->getType() == KestruneModule::TYPE_SHADER) {
+		KestruneShaderModule *shaderModule = static_cast<KestruneShaderModule *>(module);
+		resourceManager->addShaderModule(shaderModule);
+		materialManager->addShaderModule(shaderModule);
+		if (renderer) {
+			renderer->addShaderModule(shaderModule);
+		}
+	}
 }
 
 void CoreServices::Update(int elapsed) {
@@ -107,19 +138,19 @@ void CoreServices::Update(int elapsed) {
 	}
 	timerManager->Update();
 	tweenManager->Update();
-	// [material manager Update(elapsed)]
+	materialManager->Update(elapsed);
 
 	if (!renderer) {
 		return;
 	}
 	if (!drawScreensFirst) {
 		renderer->setPerspectiveMode();
-		// [scene manager UpdateVirtual()]
+		// [scene manager UpdateVirtual(): render-to-texture targets]
 		if (renderer->getClearEachFrame()) {
 			renderer->clearScreen();
 		}
-		// [scene manager Update()]
-		// [screen manager Update()]
+		// [scene manager Update(): 3D scenes]
+		screenManager->Update();
 	} else {
 		if (renderer->getClearEachFrame()) {
 			renderer->clearScreen();
@@ -129,7 +160,7 @@ void CoreServices::Update(int elapsed) {
 		if (renderer->getClearEachFrame()) {
 			renderer->clearScreen();
 		}
-		// [screen manager Update()]
+		screenManager->Update();
 		renderer->setPerspectiveMode();
 		// [scene manager Update()]
 	}

@@ -1,5 +1,7 @@
 #include "KesEntity.h"
 
+#include "KesRenderer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -447,11 +449,85 @@ void Entity::updateChildren() {
 void Entity::transformAndRender() {
 	if (!renderer || !enabled)
 		return;
+
+	if (depthOnly)
+		renderer->drawToColorBuffer(false);
+
+	// The scissor state of the enclosing subtree, restored after this one.
+	bool scissorWasOn = false;
+	Rectangle outerScissorBox;
+	if (enableScissor) {
+		scissorWasOn = renderer->isScissorEnabled();
+		outerScissorBox = renderer->getScissorBox();
+		renderer->enableScissor(true);
+		Rectangle box = scissorBox;
+		if (scissorWasOn) {
+			// Inside an enclosing scissor box the effective box is the intersection, so a
+			// subtree never draws outside its ancestors' boxes nor outside its own.
+			const Rectangle &outer = outerScissorBox;
+			double left = std::max(outer.x, box.x);
+			double right = std::min(outer.x + outer.w, box.x + box.w);
+			double top = std::max(outer.y, box.y);
+			double bottom = std::min(outer.y + outer.h, box.y + box.h);
+			left = std::min(left, outer.x + outer.w);
+			top = std::min(top, outer.y + outer.h);
+			box.x = left;
+			box.y = top;
+			box.w = std::max(0.0, right - left);
+			box.h = std::max(0.0, bottom - top);
+		}
+		renderer->setScissorBox(box);
+	}
+
+	renderer->pushMatrix();
+	if (ignoreParentMatrix && parentEntity)
+		renderer->multModelviewMatrix(parentEntity->getConcatenatedMatrix().inverse());
+	// The matrix as last built: the screen rebuilds every matrix before the render pass.
+	renderer->multModelviewMatrix(transformMatrix);
+	renderer->currentModelMatrix = transformMatrix;
+
+	renderer->setVertexColor(color.r, color.g, color.b, color.a);
+
+	if (billboardMode) {
+		if (billboardIgnoreScale)
+			renderer->billboardMatrix();
+		else
+			renderer->billboardMatrixWithScale(getCompoundScale());
+		if (billboardRoll)
+			renderer->multModelviewMatrix(getConcatenatedRollMatrix());
+	}
+
+	renderer->enableDepthWrite(depthWrite);
+	renderer->enableDepthTest(depthTest);
+	renderer->enableAlphaTest(alphaTest);
+
+	Color combined = getCombinedColor();
+	renderer->setVertexColor(combined.r, combined.g, combined.b, combined.a);
+
+	renderer->setBlendingMode(blendingMode);
+	renderer->enableBackfaceCulling(backfaceCulled);
+
+	int previousRenderMode = renderer->getRenderMode();
+	renderer->setRenderMode(renderWireframe ? Renderer::RENDER_WIREFRAME : Renderer::RENDER_FILLED);
+
 	if (visible)
 		Render();
 	if (visible || !visibilityAffectsChildren) {
 		adjustMatrixForChildren();
 		renderChildren();
+	}
+
+	renderer->setRenderMode(previousRenderMode);
+	renderer->popMatrix();
+
+	if (!depthWrite)
+		renderer->enableDepthWrite(true);
+	if (depthOnly)
+		renderer->drawToColorBuffer(true);
+
+	if (enableScissor) {
+		renderer->enableScissor(scissorWasOn);
+		renderer->setScissorBox(outerScissorBox);
 	}
 }
 

@@ -42,7 +42,7 @@ std::string formatValue(const ObjectEntry *entry) {
 	}
 }
 
-void setBoolFromText(ObjectEntry *entry, const char *text) {
+void setBoolFromAttribute(ObjectEntry *entry, const char *text) {
 	if (strcmp(text, "true") == 0) {
 		entry->boolValue = true;
 		entry->intValue = 1;
@@ -81,7 +81,7 @@ void readAttribute(const TiXmlAttribute *attribute, ObjectEntry *entry) {
 			entry->type = ObjectEntry::FLOAT_ENTRY;
 		}
 	}
-	setBoolFromText(entry, value);
+	setBoolFromAttribute(entry, value);
 	entry->setTypedName(String(attribute->Name()));
 }
 
@@ -109,12 +109,22 @@ void readElementText(const char *text, ObjectEntry *entry) {
 			entry->type = ObjectEntry::FLOAT_ENTRY;
 		}
 	}
-	setBoolFromText(entry, text);
+	if (strcmp(text, "true") == 0) {
+		entry->boolValue = true;
+		entry->type = ObjectEntry::BOOL_ENTRY;
+	} else if (strcmp(text, "false") == 0) {
+		entry->boolValue = false;
+		entry->type = ObjectEntry::BOOL_ENTRY;
+	}
 }
 
 /// One element into one entry. Attributes come first in the children list and are not
 /// counted in `childCount`; an element with text ignores its child elements.
-void readElement(const TiXmlElement *element, ObjectEntry *entry) {
+/// @return false when elements nest deeper than Object::MAX_BINARY_DEPTH below the root.
+bool readElement(const TiXmlElement *element, ObjectEntry *entry, int depth) {
+	if (depth > Object::MAX_BINARY_DEPTH) {
+		return false;
+	}
 	entry->type = ObjectEntry::CONTAINER_ENTRY;
 
 	for (const TiXmlAttribute *attribute = element->FirstAttribute(); attribute;
@@ -137,7 +147,9 @@ void readElement(const TiXmlElement *element, ObjectEntry *entry) {
 			if (!childElement) continue;
 			ObjectEntry *child = new ObjectEntry();
 			entry->children.push_back(child);
-			readElement(childElement, child);
+			if (!readElement(childElement, child, depth + 1)) {
+				return false;
+			}
 			if (child->name == previousName) {
 				entry->type = ObjectEntry::ARRAY_ENTRY;
 			}
@@ -148,6 +160,7 @@ void readElement(const TiXmlElement *element, ObjectEntry *entry) {
 	}
 
 	entry->setTypedName(String(element->Value()));
+	return true;
 }
 
 bool isLeafValue(const ObjectEntry *entry) {
@@ -208,7 +221,10 @@ bool Object::loadFromXML(const String &path) {
 		return false;
 	}
 	ObjectEntry loaded;
-	readElement(element, &loaded);
+	if (!readElement(element, &loaded, 0)) {
+		Logger::log("Error loading xml file: %s\n", "elements nested too deeply");
+		return false;
+	}
 	root.swapContents(loaded);
 	return true;
 }
@@ -229,7 +245,10 @@ bool Object::loadFromXMLString(const String &text) {
 		return false;
 	}
 	ObjectEntry loaded;
-	readElement(element, &loaded);
+	if (!readElement(element, &loaded, 0)) {
+		Logger::log("Error loading xml string: %s\n", "elements nested too deeply");
+		return false;
+	}
 	root.swapContents(loaded);
 	return true;
 }

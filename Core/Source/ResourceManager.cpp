@@ -3,9 +3,19 @@
 #include "KesLogger.h"
 #include "KesOSBasics.h"
 #include "KesResource.h"
+#include "KesShaderModule.h"
+#include "KesCoreServices.h"
+#include "KesCubemap.h"
+#include "KesFontManager.h"
+#include "KesMaterial.h"
+#include "KesMaterialManager.h"
+#include "KesShader.h"
+#include "KesTexture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <physfs.h>
+#include <tinyxml.h>
 
 namespace Kestrune {
 
@@ -19,6 +29,13 @@ namespace {
 int physFSUsers = 0;
 
 } // namespace
+
+bool ResourceManager::ownsResourceType(int type) {
+	// Textures, materials and shaders belong to the material manager, which creates them and
+	// deletes them with itself; the list only refers to them.
+	return type != Resource::RESOURCE_TEXTURE && type != Resource::RESOURCE_MATERIAL &&
+	       type != Resource::RESOURCE_SHADER;
+}
 
 ResourceManager::ResourceManager() : physFSUser(false) {
 	if (physFSUsers > 0) {
@@ -37,7 +54,9 @@ ResourceManager::ResourceManager() : physFSUser(false) {
 ResourceManager::~ResourceManager() {
 	printf("Shutting down resource manager...\n");
 	if (physFSUser && --physFSUsers == 0) PHYSFS_deinit();
-	for (Resource *resource : resources) delete resource;
+	// The material manager may already be gone, so the resources it owned are not touched.
+	for (Resource *resource : ownedResources) delete resource;
+	ownedResources.clear();
 	resources.clear();
 }
 
@@ -57,7 +76,7 @@ void ResourceManager::walkFolder(const String &folder, const String &prefix, boo
 	for (const OSFileEntry &entry : entries) {
 		String name = prefix.length() == 0 ? entry.name : prefix + "/" + entry.name;
 		if (entry.type == OSFileEntry::TYPE_FOLDER) {
-			if (recursive) walkFolder(folder + "/" + entry.name, name, recursive, visit);
+			if (recursive) walkFolder(entry.wholePath, name, recursive, visit);
 		} else {
 			visit(entry, name);
 		}
@@ -65,16 +84,111 @@ void ResourceManager::walkFolder(const String &folder, const String &prefix, boo
 }
 
 void ResourceManager::addDirResource(const String &folder, bool recursive) {
-	// The scans run in a fixed order so that later kinds can name earlier ones: textures,
-	// GLSL programs, shaders, cube maps, materials, fonts. Each hands its files to the manager
-	// that loads that kind (material manager, shader modules, font manager); none of those
-	// loaders is part of the engine yet, so nothing can be registered from a folder.
-	(void)recursive;
-	Logger::log("Cannot scan %s: no asset loaders are installed\n", folder.c_str());
+	// Fixed order, so that later kinds can name earlier ones: programs exist before the shaders
+	// that use them; textures, shaders and cube maps before the materials that use them.
+	MaterialManager *materials = CoreServices::getInstance()->getMaterialManager();
+	if (materials) addTexturesFromFolder(materials, folder, recursive);
+	addProgramsFromFolder(folder, recursive);
+	if (materials) {
+		addShadersFromFolder(materials, folder, recursive);
+		addCubemapsFromFolder(materials, folder, recursive);
+		addMaterialsFromFolder(materials, folder, recursive);
+	}
+	// Fonts: "ttf" files, registered with the font manager under the name without extension.
+	if (FontManager *fonts = CoreServices::getInstance()->getFontManager()) {
+		walkFolder(folder, "", recursive, [fonts](const OSFileEntry &file, const String &) {
+			if (file.extension != "ttf") return;
+			Logger::log("Registering font: %s\n", file.stem.c_str());
+			fonts->registerFont(file.stem, file.wholePath);
+		});
+	}
+}
+
+void ResourceManager::addTexturesFromFolder(MaterialManager *materials, const String &folder, bool recursive) {
+	walkFolder(folder, "", recursive, [this, materials](const OSFileEntry &file, const String &name) {
+		if (file.extension != "png") return;
+		Logger::log("Adding texture %s\n", file.stem.c_str());
+		Texture *texture = materials->createTextureFromFile(file.wholePath, false, true);
+		// A file that fails to load comes back as the fallback texture, which must keep its own
+		// name: only a texture loaded from this very file is named after it.
+		if (!texture || texture->getResourcePath() != file.wholePath) return;
+		texture->setResourceName(name);
+		addResource(texture);
+	});
+}
+
+void ResourceManager::addProgramsFromFolder(const String &folder, bool recursive) {
+	walkFolder(folder, "", recursive, [this](const OSFileEntry &file, const String &) {
+		// Every accepting module is asked, not just the first.
+		for (KestruneShaderModule *module : shaderModules) {
+			if (!module->acceptsExtension(file.extension)) continue;
+			Resource *program = module->createProgramFromFile(file.extension, file.wholePath);
+			if (!program) continue;
+			program->setResourceName(file.name);
+			program->setResourcePath(file.wholePath);
+			addResource(program);
+		}
+	});
+}
+
+bool ResourceManager::loadMaterialsFile(const OSFileEntry &file, TiXmlDocument *doc) {
+	if (OSBasics::loadXMLDocument(doc, file.wholePath) && doc->RootElement()) return true;
+	Logger::log("XML Error: %s\n", doc->ErrorDesc());
+	return false;
+}
+
+void ResourceManager::addShadersFromFolder(MaterialManager *materials, const String &folder, bool recursive) {
+	walkFolder(folder, "", recursive, [this, materials](const OSFileEntry &file, const String &) {
+		if (file.extension != "mat") return;
+		Logger::log("Adding shaders from %s\n", file.stem.c_str());
+		TiXmlDocument doc;
+		if (!loadMaterialsFile(file, &doc)) return;
+		TiXmlElement *section = doc.RootElement()->FirstChildElement("shaders");
+		if (!section) return;
+		for (TiXmlNode *node = section->FirstChild(); node; node = node->NextSibling()) {
+			Shader *shader = materials->createShaderFromXMLNode(node);
+			if (!shader) continue;
+			Logger::log("Adding shader %s\n", shader->getName().c_str());
+			shader->setResourceName(shader->getName());
+			addResource(shader);
+			materials->registerShader(shader);
+		}
+	});
+}
+
+void ResourceManager::addCubemapsFromFolder(MaterialManager *materials, const String &folder, bool recursive) {
+	walkFolder(folder, "", recursive, [this, materials](const OSFileEntry &file, const String &) {
+		if (file.extension != "mat") return;
+		Logger::log("Adding cubemaps from %s\n", file.stem.c_str());
+		TiXmlDocument doc;
+		if (!loadMaterialsFile(file, &doc)) return;
+		TiXmlElement *section = doc.RootElement()->FirstChildElement("cubemaps");
+		if (!section) return;
+		for (TiXmlNode *node = section->FirstChild(); node; node = node->NextSibling()) {
+			Cubemap *cubemap = materials->cubemapFromXMLNode(node);
+			if (cubemap) addResource(cubemap);
+		}
+	});
+}
+
+void ResourceManager::addMaterialsFromFolder(MaterialManager *materials, const String &folder, bool recursive) {
+	walkFolder(folder, "", recursive, [this, materials](const OSFileEntry &file, const String &) {
+		if (file.extension != "mat") return;
+		for (Material *material : materials->loadMaterialsFromFile(file.wholePath)) {
+			if (!material) continue;
+			material->setResourceName(material->getName());
+			addResource(material);
+			materials->addMaterial(material);
+		}
+	});
 }
 
 void ResourceManager::addResource(Resource *resource) {
-	if (resource) resources.push_back(resource);
+	if (!resource) return;
+	resources.push_back(resource);
+	if (ownsResourceType(resource->getResourceType()) &&
+	    std::find(ownedResources.begin(), ownedResources.end(), resource) == ownedResources.end())
+		ownedResources.push_back(resource);
 }
 
 void ResourceManager::addShaderModule(KestruneShaderModule *module) { shaderModules.push_back(module); }

@@ -60,7 +60,7 @@ void Texture::setImageData(Image *image) {
 		imageWidth = 0;
 	if (imageHeight < 0)
 		imageHeight = 0;
-	pixelSize = pixelSizeForType(image->getType());
+	pixelSize = pixelSizeForType(image->imageType);
 	width = imageWidth;
 	height = imageHeight;
 	free(textureData);

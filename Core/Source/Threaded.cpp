@@ -8,6 +8,9 @@ namespace Kestrune {
 Threaded::Threaded() : threadRunning(true) {}
 
 Threaded::~Threaded() {
+	if (core) {
+		core->threadDestroyed(this);
+	}
 	for (Event *event : eventQueue) {
 		delete event;
 	}

@@ -1,12 +1,16 @@
+#include "GLTestContext.h"
 #include "KesCoreInput.h"
 #include "KesCoreServices.h"
 #include "KesEvent.h"
 #include "KesInputEvent.h"
 #include "KesModule.h"
+#include "KesOpenGLRenderer.h"
 #include "KesTimer.h"
 #include "KesTimerManager.h"
+#include "KesTween.h"
 #include "TestCore.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -225,28 +229,79 @@ TEST(CoreServicesModules, OnlyUpdatingModulesAreUpdatedEachFrame) {
 	EXPECT_EQ(services->getNumModules(), 3u);
 }
 
-// Per frame: modules, then timers (then tweens), each seeing the same frame.
-TEST(CoreServicesFrame, ModulesRunBeforeTimers) {
+// Per frame: modules, then timers, then the tween manager's completions, all in the same
+// frame and with the same clock reading.
+TEST(CoreServicesFrame, ModulesThenTimersThenTweens) {
 	TestCore core;
 	std::vector<std::string> log;
 	RecordingModule module(true, &log, "module");
 	core.getServices()->installModule(&module);
 
-	class TimerListener : public EventHandler {
+	class Listener : public EventHandler {
 	public:
-		explicit TimerListener(std::vector<std::string> *log) : log(log) {}
-		void handleEvent(Event *) override { log->push_back("timer"); }
+		Listener(std::vector<std::string> *log, const char *name) : log(log), name(name) {}
+		void handleEvent(Event *) override { log->push_back(name); }
 		std::vector<std::string> *log;
-	} listener(&log);
+		const char *name;
+	} timerListener(&log, "timer"), tweenListener(&log, "tween");
 	Timer timer(true, 10);
-	timer.addEventListener(&listener, Timer::EVENT_TRIGGER);
+	timer.addEventListener(&timerListener, Timer::EVENT_TRIGGER);
+	double value = 0;
+	Tween tween(&value, Tween::EASE_NONE, 0, 1, 0.01, false, false, 0);
+	tween.addEventListener(&tweenListener, Tween::EVENT_TWEEN_END);
 
 	core.setTicks(100);
-	core.Update(); // starts the timer
+	core.Update(); // starts the timers
+	EXPECT_EQ(log, (std::vector<std::string>{"module"}));
 	core.setTicks(120);
-	core.Update(); // 20 ms > 10: triggers
+	core.Update(); // 20 ms: the timer triggers; the tween takes its first 20 ms step
 	EXPECT_EQ(log, (std::vector<std::string>{"module", "module", "timer"}));
 	EXPECT_EQ(timer.getTicks(), 120u); // the timers read the core clock of this frame
+	log.clear();
+	core.setTicks(140);
+	core.Update(); // the tween reaches its end; its manager announces it after the timers
+	EXPECT_EQ(log, (std::vector<std::string>{"module", "timer", "tween"}));
+	EXPECT_DOUBLE_EQ(value, 1.0);
+}
+
+// The services' frame clears the screen through the renderer when its clear-each-frame flag
+// is set, and skips rendering without a renderer. Read back from a real frame.
+TEST(CoreServicesFrame, ClearsThroughTheRendererOnlyWhenAskedAndWhenSet) {
+	KesTest::GLTestContext gl(64, 48);
+	ASSERT_TRUE(gl.isValid()) << gl.error();
+	TestCore core; // joins the context's services; destroyed before the context
+	CoreServices *services = core.getServices();
+	ASSERT_EQ(services->getRenderer(), gl.renderer);
+
+	auto paintBlueThenArmRed = []() {
+		glClearColor(0, 0, 1, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glClearColor(1, 0, 0, 1);
+	};
+	struct Case {
+		bool withRenderer;
+		bool clearEachFrame;
+		bool drawScreensFirst;
+		int r, g, b;
+	} cases[] = {
+		{true, true, false, 255, 0, 0},
+		{true, true, true, 255, 0, 0},
+		{true, false, false, 0, 0, 255},
+		{false, true, false, 0, 0, 255},
+	};
+	unsigned int ticks = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.withRenderer << c.clearEachFrame << c.drawScreensFirst);
+		services->setRenderer(c.withRenderer ? gl.renderer : nullptr);
+		gl.renderer->setClearEachFrame(c.clearEachFrame);
+		services->drawScreensFirst = c.drawScreensFirst;
+		paintBlueThenArmRed();
+		core.setTicks(ticks += 16);
+		core.Update();
+		EXPECT_TRUE(KesTest::pixelNear(gl.readPixel(10, 10), c.r, c.g, c.b));
+	}
+	services->setRenderer(gl.renderer);
+	EXPECT_EQ(gl.takeGLError(), 0u);
 }
 
 } // namespace

@@ -360,48 +360,44 @@ TEST(CoreThreads, EventsNotMarkedForDeletionStayTheWorkers) {
 }
 
 // Listeners of drained events run with the thread list unlocked: they may start and remove
-// threads, and delete the finished object that sent the event.
+// threads, and delete another threaded object, whose undispatched events are then withdrawn.
 TEST(CoreThreads, DrainListenersMayCreateRemoveAndDeleteThreads) {
 	TestCore core;
-	CountingWorker *sender = new CountingWorker(2);
 	CountingWorker idle(0);
-	idle.gated = true; // stays running until opened
+	idle.gated = true; // keeps running until its gate opens
+	CountingWorker sender(2);
+	CountingWorker *victim = new CountingWorker(1);
 	CountingWorker late(1);
-	Recorder recorder, lateRecorder;
+	Recorder recorder, victimRecorder, lateRecorder;
+	sender.addEventListener(&recorder, 100);
+	sender.addEventListener(&recorder, 101);
+	victim->addEventListener(&victimRecorder, 100);
 	late.addEventListener(&lateRecorder, 100);
-
-	core.createThread(&idle);
-	idle.waitUntilQueued();
-	core.createThread(sender);
-	sender->addEventListener(&recorder, 100);
-	sender->addEventListener(&recorder, 101);
 	recorder.hook = [&](Event *event) {
 		if (event->getEventCode() == 100) {
 			core.createThread(&late);  // takes the thread-list mutex
 			core.removeThread(&idle);  // so does this
 		} else {
-			Threaded *source = static_cast<Threaded *>(event->getDispatcher());
-			ASSERT_TRUE(source->isFinished());
-			delete source; // its last event: nothing of it is read afterwards
+			delete victim; // finished; its event comes later in this drain
+			victim = nullptr;
 		}
 	};
-	// Let the sender finish without joining the gated idle worker.
-	while (true) {
-		core.lockMutex(core.getThreadListMutex());
-		bool finished = sender->isFinished();
-		core.unlockMutex(core.getThreadListMutex());
-		if (finished) {
-			break;
-		}
-		std::this_thread::yield();
-	}
+
+	core.createThread(&idle);
+	idle.waitUntilQueued();
+	core.createThread(&sender);
+	core.createThread(victim);
+	core.waitForThread(&sender);
+	core.waitForThread(victim);
 
 	core.setTicks(16);
 	core.Update();
 	EXPECT_EQ(recorder.codes, (std::vector<int>{100, 101}));
+	EXPECT_TRUE(victimRecorder.codes.empty()); // withdrawn, and freed (leak checker)
+	EXPECT_EQ(victim, nullptr);
 	ASSERT_TRUE(core.tryLockMutex(core.getThreadListMutex())); // released after the drain
 	core.unlockMutex(core.getThreadListMutex());
-	EXPECT_EQ(core.getNumThreads(), 1u); // sender dropped, idle removed, late added
+	EXPECT_EQ(core.getNumThreads(), 1u); // sender and victim gone, idle removed, late added
 
 	idle.openGate();
 	core.waitForThreads();
@@ -409,6 +405,21 @@ TEST(CoreThreads, DrainListenersMayCreateRemoveAndDeleteThreads) {
 	core.Update();
 	EXPECT_EQ(lateRecorder.codes, (std::vector<int>{100}));
 	EXPECT_EQ(core.getNumThreads(), 0u);
+}
+
+TEST(CoreThreads, DeletingAQueuedWorkerTakesItOutOfTheCore) {
+	TestCore core;
+	CountingWorker *worker = new CountingWorker(3);
+	Recorder recorder;
+	worker->addEventListener(&recorder, 100);
+	core.createThread(worker);
+	core.waitForThreads();
+	EXPECT_EQ(core.getNumThreads(), 1u);
+	delete worker; // finished, events still queued: they go with it
+	EXPECT_EQ(core.getNumThreads(), 0u);
+	core.setTicks(16);
+	core.Update();
+	EXPECT_TRUE(recorder.codes.empty());
 }
 
 TEST(CoreThreads, RemoveThreadOfUnknownObjectsChangesNothing) {
@@ -429,6 +440,7 @@ TEST(CoreThreads, RemoveThreadOfUnknownObjectsChangesNothing) {
 	EXPECT_EQ(core.getNumThreads(), 0u);
 	listed.waitUntilQueued();
 	listed.openGate();
+	core.waitForThreads();
 }
 
 } // namespace

@@ -65,6 +65,13 @@ protected:
 	}
 	void TearDown() override { PHYSFS_deinit(); }
 
+	/// A copy of the archive: PhysicsFS ignores a second mount of the same file.
+	std::string copyOfZip() {
+		std::string copy = scratch / "copy.zip";
+		std::filesystem::copy_file(zipPath, copy, std::filesystem::copy_options::overwrite_existing);
+		return copy;
+	}
+
 	ScratchFolder scratch{"osbasics"};
 	std::string zipPath = scratch / "test.zip";
 	std::string disk; ///< absolute; the same text names the mounted folder
@@ -145,11 +152,12 @@ TEST_F(OSBasicsArchiveTest, ReadSeekTellAgreeInBothWorlds) {
 		EXPECT_EQ(OSBasics::seek(file, -4, SEEK_END), 0);
 		EXPECT_EQ(OSBasics::tell(file), 16);
 
-		// Objects of 3 bytes: 4 bytes remain, so one whole object is read.
+		// Objects of 3 bytes: 4 bytes remain, so one whole object is read (and the end reached).
 		char objects[9];
 		EXPECT_EQ(OSBasics::read(objects, 3, 3, file), 1u);
 		EXPECT_EQ(std::string(objects, 3), "ghi");
-		EXPECT_EQ(OSBasics::read(objects, 1, 9, file), 1u);
+		EXPECT_EQ(OSBasics::tell(file), 20);
+		EXPECT_EQ(OSBasics::read(objects, 1, 9, file), 0u);
 
 		// Failures are reported the same way in both worlds, and leave the position alone.
 		long before = OSBasics::tell(file);
@@ -237,8 +245,8 @@ TEST_F(OSBasicsArchiveTest, ListsThePlainFolderOtherwise) {
 }
 
 TEST_F(OSBasicsArchiveTest, RootIsAlwaysTheOperatingSystemsRoot) {
-	ASSERT_NE(PHYSFS_mount(zipPath.c_str(), nullptr, 1), 0); // the virtual root now has files
-	ASSERT_FALSE(OSBasics::parsePhysFSFolder("/", false).empty());
+	ASSERT_NE(PHYSFS_mount(copyOfZip().c_str(), nullptr, 1), 0); // the virtual root now has files
+	ASSERT_EQ(listingOf(OSBasics::parsePhysFSFolder("/", false)).count("shared.txt"), 1u);
 
 	std::map<std::string, int> root = listingOf(OSBasics::parseFolder("/", false));
 	ASSERT_EQ(root.count("usr"), 1u);
@@ -250,7 +258,7 @@ TEST_F(OSBasicsArchiveTest, LongPathsAreListedFromTheOperatingSystem) {
 	std::string longFolder = scratch / std::string(130, 'l');
 	ASSERT_GE(longFolder.size(), 128u);
 	writeFile(longFolder + "/ondisk.txt", "d");
-	ASSERT_NE(PHYSFS_mount(zipPath.c_str(), longFolder.c_str() + 1, 1), 0);
+	ASSERT_NE(PHYSFS_mount(copyOfZip().c_str(), longFolder.c_str() + 1, 1), 0);
 
 	std::map<std::string, int> plain = {{"ondisk.txt", 0}};
 	EXPECT_EQ(listingOf(OSBasics::parseFolder(longFolder, false)), plain);

@@ -66,15 +66,25 @@ void TestCore::createThread(Threaded *target) {
 	Core::createThread(target);
 	pthread_t thread;
 	if (pthread_create(&thread, nullptr, threadEntry, target) == 0) {
-		startedThreads.push_back(thread);
+		startedThreads.push_back({target, thread});
 	}
 }
 
 void TestCore::waitForThreads() {
-	for (pthread_t thread : startedThreads) {
-		pthread_join(thread, nullptr);
+	for (const StartedThread &started : startedThreads) {
+		pthread_join(started.thread, nullptr);
 	}
 	startedThreads.clear();
+}
+
+void TestCore::waitForThread(Threaded *target) {
+	for (size_t i = 0; i < startedThreads.size(); i++) {
+		if (startedThreads[i].target == target) {
+			pthread_join(startedThreads[i].thread, nullptr);
+			startedThreads.erase(startedThreads.begin() + i);
+			return;
+		}
+	}
 }
 
 void TestCore::lockMutex(CoreMutex *mutex) {

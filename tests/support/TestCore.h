@@ -56,6 +56,8 @@ public:
 	void createThread(Threaded *target) override;
 	/// Joins every thread started so far.
 	void waitForThreads();
+	/// Joins the thread started for this object (nothing when there is none).
+	void waitForThread(Threaded *target);
 
 	void lockMutex(CoreMutex *mutex) override;
 	void unlockMutex(CoreMutex *mutex) override;
@@ -99,7 +101,11 @@ public:
 
 private:
 	std::atomic<unsigned int> ticks;
-	std::vector<pthread_t> startedThreads;
+	struct StartedThread {
+		Threaded *target; ///< Only compared; may already be deleted.
+		pthread_t thread;
+	};
+	std::vector<StartedThread> startedThreads;
 };
 
 } // namespace Kestrune

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "KesColor.h"
+#include "KesImage.h"
+#include "KesString.h"
+
+#include <vector>
+
+// FreeType types, declared the way FreeType declares them, so that users of labels need not
+// include the FreeType headers.
+typedef struct FT_GlyphRec_ *FT_Glyph;
+typedef struct FT_BBox_ FT_BBox;
+typedef struct FT_Bitmap_ FT_Bitmap;
+
+namespace Kestrune {
+
+class Font;
+
+/// A pen position of one shaped glyph, in whole pixels from the start of the text.
+struct GlyphPosition {
+	int x;
+	int y;
+};
+
+/// The shaped glyphs of one string.
+class GlyphData {
+public:
+	GlyphData();
+	/// Releases the glyphs.
+	~GlyphData();
+	GlyphData(const GlyphData &) = delete;
+	GlyphData &operator=(const GlyphData &) = delete;
+	/// Releases the glyphs and empties the set.
+	void clear();
+
+	std::vector<FT_Glyph> glyphs;          ///< Owned; numGlyphs of them are used.
+	std::vector<GlyphPosition> positions;  ///< One per glyph.
+	int numGlyphs;
+	int trailingAdvance; ///< Pixels: the advance of a space or tab that ends the string.
+};
+
+/// A colour for the glyphs rangeStart to rangeEnd (inclusive glyph indices).
+class ColorRange {
+public:
+	ColorRange(Color color, unsigned int rangeStart, unsigned int rangeEnd)
+		: color(color), rangeStart(rangeStart), rangeEnd(rangeEnd) {}
+	Color color;
+	unsigned int rangeStart;
+	unsigned int rangeEnd;
+};
+
+/// A line of text rasterised with FreeType into an RGBA image, in one font at one pixel size.
+/// The image is exactly as large as the glyph boxes of the text (plus a trailing space's
+/// advance); it is redrawn only by setText.
+class Label : public Image {
+public:
+	static constexpr int AA_GRAY = 0;         ///< 8-bit coverage, light hinting
+	static constexpr int AA_MONO = 1;         ///< 1 bit per pixel: alpha 0 or 255 only
+	static constexpr int AA_GRAY_BOOSTED = 2; ///< as AA_GRAY with coverage × 1.2
+
+	/// @param font not owned; may be null or invalid (the label then stays an empty image).
+	/// @param size pixel height handed to FreeType.
+	Label(Font *font, const String &text, int size, int antialiasMode, bool premultiplyAlpha);
+	/// Releases the glyphs.
+	virtual ~Label();
+
+	/// Shapes and rasterises the text into the image. With no font or an invalid one nothing
+	/// changes (not even the stored text).
+	void setText(const String &text);
+	const String &getText() const { return text; }
+	Font *getFont() const { return font; }
+	/// Not owned; null is ignored. Takes effect at the next setText.
+	void setFont(Font *newFont);
+	int getSize() const { return size; }
+	/// Takes effect at the next setText.
+	void setSize(int newSize) { size = newSize; }
+	int getAntialiasMode() const { return antialiasMode; }
+	/// Takes effect at the next setText.
+	void setAntialiasMode(int newMode) { antialiasMode = newMode; }
+
+	/// The image width and height, in pixels.
+	int getTextWidth() const { return getWidth(); }
+	int getTextHeight() const { return getHeight(); }
+	/// Pixels from the baseline to the top of the image (the largest glyph-box y of the text).
+	int getBaselineAdjust() const { return baselineAdjust; }
+	/// The width and height the text would have, in pixels, without touching the label.
+	/// 0 with no valid font or no glyphs.
+	int getTextWidthForString(const String &text);
+	int getTextHeightForString(const String &text);
+
+	/// Shapes text into data (released and refilled) with the label's font, size and mode.
+	void precacheGlyphs(String text, GlyphData *data);
+	/// xMin, yMin, xMax + trailing advance, yMax of the glyph boxes in pixels (y up from the
+	/// baseline); all 0 for an empty set.
+	void computeStringBbox(GlyphData *data, FT_BBox *box);
+
+	/// Appends a range; ranges take effect at the next setText. The first matching range wins.
+	void setColorForRange(Color color, unsigned int rangeStart, unsigned int rangeEnd);
+	void clearColors();
+	/// The colour of the first range holding index, else opaque white.
+	Color getColorForIndex(unsigned int index) const;
+
+	/// Draws one glyph bitmap in the label's anti-alias mode: its top row goes to the stored
+	/// image row topRow (rows are stored bottom-up, so later bitmap rows go to lower stored
+	/// rows) and its left column to image column x. Honours the bitmap's pixel mode (8-bit
+	/// grey or 1-bit mono, as embedded bitmap strikes give in any mode) and its pitch (a
+	/// negative pitch means the rows are stored bottom-up); every write is clipped to the image.
+	void drawBitmap(const FT_Bitmap *bitmap, int x, int topRow, Color color);
+
+protected:
+	GlyphData glyphData;
+	std::vector<ColorRange> colorRanges;
+	String text;
+	Font *font; ///< Not owned.
+	int yOffset;        ///< Smallest glyph-box y of the text, pixels from the pen origin.
+	int xOffset;        ///< Smallest glyph-box x of the text, pixels from the pen origin.
+	int baselineAdjust; ///< Largest glyph-box y of the text.
+	bool premultiplyColors; ///< Colour channels scaled by the new alpha when drawing.
+	int antialiasMode;
+	int size; ///< Pixel height handed to FreeType.
+};
+
+} // namespace Kestrune

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "KesRenderer.h"
+
+namespace Kestrune {
+
+/// The renderer on OpenGL 2.x: fixed-function matrix stacks, client-side vertex arrays, ARB
+/// vertex buffers, EXT frame buffers and GLU. Every call needs the GL context current on the
+/// calling thread (the main thread); entry points come from libepoxy, so the context must exist
+/// before the renderer is constructed.
+class OpenGLRenderer : public Renderer {
+public:
+	OpenGLRenderer();
+	virtual ~OpenGLRenderer();
+
+	virtual void Resize(int xRes, int yRes);
+	virtual void BeginRender();
+	virtual void EndRender();
+
+	virtual Cubemap *createCubemap(Texture *t0, Texture *t1, Texture *t2, Texture *t3, Texture *t4, Texture *t5);
+	virtual Texture *createTexture(unsigned int width, unsigned int height, char *textureData, bool clamp,
+		bool createMipmaps, int type);
+	virtual void destroyTexture(Texture *texture);
+	virtual void createRenderTextures(Texture **colorBuffer, Texture **depthBuffer, int width, int height,
+		bool floatingPointBuffer);
+	virtual Texture *createFramebufferTexture(unsigned int width, unsigned int height);
+	/// Redirects drawing into the texture's frame buffer and clears it. Targets nest one level:
+	/// the target current before this call is re-bound (and cleared) by `unbindFramebuffers`.
+	virtual void bindFrameBufferTexture(Texture *texture);
+	virtual void unbindFramebuffers();
+	virtual Image *renderScreenToImage();
+	virtual void resetViewport();
+	virtual void loadIdentity();
+	virtual void setOrthoMode(double xSize, double ySize, bool centered);
+	virtual void _setOrthoMode(double xSize, double ySize);
+	virtual void setPerspectiveMode();
+	virtual void setTexture(Texture *texture);
+	virtual void enableBackfaceCulling(bool enable);
+	virtual void clearScreen();
+	virtual void translate2D(double x, double y);
+	virtual void rotate2D(double angle);
+	virtual void scale2D(Vector2 *scale);
+	virtual void setVertexColor(double r, double g, double b, double a);
+	/// The array (not owned) must stay alive until the next `drawArrays`.
+	virtual void pushRenderDataArray(RenderDataArray *array);
+	virtual RenderDataArray *createRenderDataArrayForMesh(Mesh *mesh, int arrayType);
+	virtual RenderDataArray *createRenderDataArray(int arrayType);
+	/// Does nothing.
+	virtual void setRenderArrayData(RenderDataArray *array, double *data);
+	virtual void drawArrays(int drawType);
+	virtual void translate3D(Vector3 *position);
+	virtual void translate3D(double x, double y, double z);
+	virtual void scale3D(Vector3 *scale);
+	virtual void pushMatrix();
+	virtual void popMatrix();
+	virtual void setLineSmooth(bool enable);
+	virtual void setLineSize(double lineSize);
+	virtual void enableLighting(bool enable);
+	virtual void enableFog(bool enable);
+	virtual void setFogProperties(int fogMode, Color color, double density, double startDepth, double endDepth);
+	virtual void multModelviewMatrix(Matrix4 m);
+	virtual void setModelviewMatrix(Matrix4 m);
+	virtual void setBlendingMode(int blendingMode);
+	virtual void applyMaterial(Material *material, ShaderBinding *localOptions, unsigned int shaderIndex);
+	virtual void clearShader();
+	virtual void setDepthFunction(int depthFunction);
+	/// The new buffer is owned by the mesh.
+	virtual void createVertexBufferForMesh(Mesh *mesh);
+	/// buffer must be an OpenGLVertexBuffer (made by `createVertexBufferForMesh`).
+	virtual void drawVertexBuffer(VertexBuffer *buffer, bool enableColorBuffer);
+	virtual void enableDepthTest(bool enable);
+	virtual void enableDepthWrite(bool enable);
+	virtual void setClippingPlanes(double nearPlane, double farPlane);
+	virtual void enableAlphaTest(bool enable);
+	virtual void clearBuffer(bool colorBuffer, bool depthBuffer);
+	virtual void drawToColorBuffer(bool enable);
+	virtual void drawScreenQuad(double width, double height);
+	virtual void enableScissor(bool enable);
+	virtual void setScissorBox(Rectangle box);
+	virtual void cullFrontFaces(bool enable);
+	virtual Vector3 projectRayFrom2DCoordinate(double x, double y);
+	virtual void initOSSpecific();
+	virtual Matrix4 getProjectionMatrix();
+	virtual Matrix4 getModelviewMatrix();
+	virtual Vector3 Unproject(double x, double y);
+
+	double getNearPlane() const { return nearPlane; }
+	double getFarPlane() const { return farPlane; }
+
+protected:
+	double nearPlane;
+	double farPlane;
+	/// Entry count of the last pushed position array; consumed by `drawArrays`.
+	int verticesToDraw = 0;
+	/// Projection captured by `setPerspectiveMode`.
+	double sceneProjectionMatrix[16];
+	/// Projection captured by `_setOrthoMode`.
+	double sceneOrthoProjectionMatrix[16];
+};
+
+} // namespace Kestrune

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "KesBezierCurve.h"
+#include "KesMatrix4.h"
+#include "KesString.h"
+#include "KesVector3.h"
+
+#include <vector>
+
+namespace Kestrune {
+
+class Entity;
+class Material;
+class Mesh;
+class Particle;
+class Perlin;
+class Texture;
+class Timer;
+
+/// The particle core shared by the emitter entities: a fixed pool of particles that every
+/// `updateEmitter` ages, moves (direction, gravity, optional Perlin drift), spins or turns along
+/// their path, colours and scales by curves over their normalised life, and re-emits when they
+/// expire (continuous type) or all at once on `Trigger` (triggered type).
+///
+/// Random values come from the process-wide rand(); seed it with srand for a repeatable run.
+/// Frame time is read from an own Timer on the core clock, so the core services (and a core)
+/// must exist while an emitter does.
+///
+/// Units: positions and radii in the units of the emitter's space (screen units for screen
+/// emitters), velocities in units per second, gravity in units per second², times in seconds,
+/// angles in degrees.
+class ParticleEmitter {
+public:
+	static constexpr int CONTINUOUS_EMITTER = 0;
+	static constexpr int TRIGGERED_EMITTER = 1;
+
+	static constexpr int PARTICLE_BILLBOARD = 0;
+	static constexpr int PARTICLE_MESH = 1;
+
+	/// The largest pool an emitter builds; larger counts (and negative ones, read as 0) are
+	/// clamped with a log line.
+	static constexpr unsigned int MAX_PARTICLES = 100000;
+	/// A lifespan of 0 or less (or NaN) is read as this many seconds: one tick of the core's
+	/// millisecond clock.
+	static constexpr double MIN_LIFESPAN = 0.001;
+
+	/// @param textureFile a picture file (screen emitters) or a material name (scene emitters).
+	/// @param particleMesh the mesh of scene mesh particles; not owned.
+	/// @param emitterType CONTINUOUS_EMITTER or TRIGGERED_EMITTER.
+	/// @param lifespan seconds each particle lives.
+	/// @param numParticles the pool size, at most MAX_PARTICLES.
+	/// @param direction initial velocity, units per second.
+	/// @param gravity acceleration subtracted from the velocity, units per second².
+	/// @param deviation spread of the initial velocity (uniform, ±half per axis).
+	/// @param emitterRadius size of the emission box, centred on the emitter.
+	/// The pool is built by the deriving entity (`createParticles`).
+	ParticleEmitter(const String &textureFile, Mesh *particleMesh, int particleType, int emitterType,
+		double lifespan, unsigned int numParticles, Vector3 direction, Vector3 gravity, Vector3 deviation,
+		Vector3 emitterRadius);
+	/// Deletes the particle records still held (with their bodies), the noise and the timer.
+	virtual ~ParticleEmitter();
+
+	ParticleEmitter(const ParticleEmitter &) = delete;
+	ParticleEmitter &operator=(const ParticleEmitter &) = delete;
+
+	/// Announces that a triggered burst finished; nothing here.
+	virtual void dispatchTriggerCompleteEvent() {}
+	/// The scale particles are multiplied by; (0, 0, 0) here.
+	virtual Vector3 getParticleCompoundScale() { return Vector3(0, 0, 0); }
+	/// Links a new particle's body into the emitter's entity; nothing here.
+	virtual void addParticleBody(Entity *body) { (void)body; }
+	/// The emitter's world matrix, whose translation is the emission centre; identity here.
+	virtual Matrix4 getBaseMatrix() { return Matrix4(); }
+
+	/// Loads the particle texture (screen) or material (scene), builds the pool at random ages
+	/// and updates it once.
+	void createParticles();
+	/// One emission of the particle: new lifespan, direction, velocity (with deviation),
+	/// brightness, a position in the emission box, the curves' start scale and colour.
+	void resetParticle(Particle *particle);
+	/// One frame of every active particle, with the time since the emitter's timer last
+	/// triggered. Runs from the emitter entity's Update.
+	void updateEmitter();
+
+	/// Grows the pool to count (never shrinks it), shows the first count bodies and hides the
+	/// rest, and scatters the ages. count is clamped to [0, MAX_PARTICLES] with a log line.
+	void setParticleCount(int count);
+	/// The active particle count.
+	unsigned int getNumParticles() const;
+
+	/// Restarts every active particle at age 0 (when enabled and not empty).
+	void Trigger();
+	/// Enabling scatters the active particles' ages; disabled continuous emitters stop
+	/// re-emitting (expired particles stay where they ended).
+	void enableEmitter(bool val);
+	bool emitterEnabled() const { return emitterIsEnabled; }
+	/// Stores the flag, then `resetAll`.
+	void setAllAtOnce(bool val);
+	/// Every particle's age: 0 with `allAtOnce`, else random within its lifespan.
+	void resetAll();
+
+	/// Renderer blending mode code, applied to every particle body.
+	void setParticleBlendingMode(int mode);
+	int getParticleBlendingMode() const { return particleBlendingMode; }
+	/// Not owned. Set on every screen particle.
+	void setParticleTexture(Texture *texture);
+	Texture *getParticleTexture() const { return particleTexture; }
+
+	/// Entity switches set on every particle body.
+	void setParticleVisibility(bool val);
+	void setAlphaTest(bool val);
+	void setDepthWrite(bool val);
+	void setDepthTest(bool val);
+	void setBillboardMode(bool val);
+
+	void setEmitterRadius(Vector3 radius) { emitterRadius = radius; }
+	/// Degrees per second.
+	void setRotationSpeed(double speed) { rotationSpeed = speed; }
+	void enablePerlin(bool val) { perlinEnabled = val; }
+	void setPerlinModSize(double size) { perlinModSize = size; }
+
+	/// Null past the end of the pool.
+	Particle *getParticleAtIndex(unsigned int index) const;
+
+	/// Multiplies all motion.
+	double particleSpeedMod;
+	/// Brightness is uniform in [1 − b, 1 + b].
+	double brightnessDeviation;
+	Vector3 deviation;
+	/// Initial velocity, units per second.
+	Vector3 dirVector;
+	/// Acceleration subtracted from the velocity: in a y-down screen a positive y pulls up.
+	Vector3 gravVector;
+	/// Seconds. 0 or less (or NaN) is read as MIN_LIFESPAN.
+	double lifespan;
+	/// Screen particles turn to face along their motion instead of spinning.
+	bool rotationFollowsPath;
+	/// Sampled over the normalised life [0, 1] with getHeightAt; a flat 0.5 until changed.
+	BezierCurve scaleCurve;
+	BezierCurve colorCurveR;
+	BezierCurve colorCurveG;
+	BezierCurve colorCurveB;
+	BezierCurve colorCurveA;
+	bool useColorCurves;
+	bool useScaleCurves;
+	/// Units (screen emitters: 10).
+	double particleSize;
+	/// The emission box.
+	Vector3 emitterRadius;
+	double perlinModSize;
+	bool perlinEnabled;
+	/// Degrees per second.
+	double rotationSpeed;
+	int emitterType;
+	int particleBlendingMode;
+	bool isScreenEmitter;
+	/// Not owned.
+	Mesh *particleMesh;
+	bool allAtOnce;
+	int particleType;
+	/// Scene emitters; owned by the resource manager.
+	Material *particleMaterial;
+	/// Screen emitters; owned by the material manager.
+	Texture *particleTexture;
+	String textureFile;
+	bool emitterIsEnabled;
+	/// Owned.
+	Perlin *motionPerlin;
+	/// The active count (the pool may hold more, hidden).
+	double numParticles;
+	/// Owned, with their bodies.
+	std::vector<Particle *> particles;
+	/// Owned; measures the frame time on the core clock.
+	Timer *timer;
+
+protected:
+	/// A new particle for the pool, linked and placed in screen (not emitter) space, with the
+	/// emitter's direction, deviation and lifespan; not yet emitted.
+	Particle *addPoolParticle();
+	/// count limited to [0, MAX_PARTICLES], logging when it was not.
+	static unsigned int clampParticleCount(double count);
+	/// lifespan, or MIN_LIFESPAN when it is not above 0 (NaN included).
+	static double usableLifespan(double lifespan);
+	/// Copies the control points of from into to (replacing to's).
+	static void copyCurve(BezierCurve &to, BezierCurve &from);
+};
+
+} // namespace Kestrune

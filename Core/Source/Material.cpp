@@ -1,0 +1,72 @@
+#include "KesMaterial.h"
+
+#include "KesCoreServices.h"
+#include "KesLogger.h"
+#include "KesRenderer.h"
+#include "KesShader.h"
+#include "KesShaderBinding.h"
+
+namespace Kestrune {
+
+Material::Material(const String &name)
+	: Resource(Resource::RESOURCE_MATERIAL), fp16RenderTargets(false), shaderModule(nullptr),
+	  blendingMode(0), name(name) {}
+
+Material::~Material() {
+	Logger::log("deleting material (%s)\n", name.c_str());
+	clearShaders();
+}
+
+namespace {
+
+void addDefaults(ShaderBinding *binding, const std::vector<ProgramParam> &params) {
+	for (const ProgramParam &param : params) {
+		if (!param.isAuto && !binding->getLocalParamByName(param.name))
+			binding->addParam(param.type, param.name, param.value);
+	}
+}
+
+} // namespace
+
+void Material::addShader(Shader *shader, ShaderBinding *binding) {
+	if (!shader || !binding) {
+		// No pass without both halves; the binding was handed over, so it goes.
+		delete binding;
+		return;
+	}
+	shaders.push_back(shader);
+	shaderBindings.push_back(binding);
+	addDefaults(binding, shader->expectedFragmentParams);
+	addDefaults(binding, shader->expectedVertexParams);
+	Renderer *renderer = CoreServices::getInstance()->getRenderer();
+	if (renderer)
+		renderer->setRendererShaderParams(shader, binding);
+}
+
+Shader *Material::getShader(unsigned int index) const {
+	return index < shaders.size() ? shaders[index] : nullptr;
+}
+
+ShaderBinding *Material::getShaderBinding(unsigned int index) const {
+	return index < shaderBindings.size() ? shaderBindings[index] : nullptr;
+}
+
+void Material::addShaderRenderTarget(ShaderRenderTarget *renderTarget) { renderTargets.push_back(renderTarget); }
+
+ShaderRenderTarget *Material::getShaderRenderTarget(unsigned int index) const {
+	return index < renderTargets.size() ? renderTargets[index] : nullptr;
+}
+
+void Material::clearShaders() {
+	shaders.clear();
+	for (ShaderBinding *binding : shaderBindings)
+		delete binding;
+	shaderBindings.clear();
+	for (ShaderRenderTarget *target : renderTargets)
+		delete target;
+	renderTargets.clear();
+}
+
+void Material::loadMaterial(const String &fileName) { (void)fileName; }
+
+} // namespace Kestrune

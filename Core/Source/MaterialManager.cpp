@@ -1,0 +1,405 @@
+#include "KesMaterialManager.h"
+
+#include "KesCoreServices.h"
+#include "KesCubemap.h"
+#include "KesFixedShader.h"
+#include "KesImage.h"
+#include "KesLogger.h"
+#include "KesMaterial.h"
+#include "KesOSBasics.h"
+#include "KesRenderer.h"
+#include "KesResourceManager.h"
+#include "KesShader.h"
+#include "KesShaderBinding.h"
+#include "KesShaderModule.h"
+#include "KesTexture.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Kestrune {
+
+namespace {
+
+Renderer *currentRenderer() { return CoreServices::getInstance()->getRenderer(); }
+
+ResourceManager *currentResourceManager() { return CoreServices::getInstance()->getResourceManager(); }
+
+/// The attribute's value, or empty text when it is missing.
+String attribute(TiXmlElement *element, const char *name) {
+	const char *value = element->Attribute(name);
+	return value ? String(value) : String();
+}
+
+/// The element's text, or empty text when it has none.
+String elementText(TiXmlElement *element) {
+	const char *text = element->GetText();
+	return text ? String(text) : String();
+}
+
+} // namespace
+
+MaterialManager::MaterialManager() : premultiplyAlpha(false) {}
+
+MaterialManager::~MaterialManager() {
+	// Materials first: their bindings point at shaders and textures.
+	for (Material *material : materials)
+		delete material;
+	materials.clear();
+	for (Shader *shader : shaders)
+		delete shader;
+	shaders.clear();
+	for (FixedShader *shader : fixedShaders)
+		delete shader;
+	fixedShaders.clear();
+	for (Texture *texture : textures)
+		delete texture;
+	textures.clear();
+	for (Texture *texture : renderTargetTextures)
+		delete texture;
+	renderTargetTextures.clear();
+}
+
+Texture *MaterialManager::createTextureFromFile(const String &fileName, bool clamp, bool createMipmaps) {
+	Texture *held = getTextureByResourcePath(fileName);
+	if (held)
+		return held;
+
+	Renderer *renderer = currentRenderer();
+	Image *image = new Image(fileName);
+	Texture *texture = nullptr;
+	if (image->isLoaded() && renderer) {
+		if (premultiplyAlpha)
+			image->premultiplyAlpha();
+		texture = renderer->createTexture(image->getWidth(), image->getHeight(), image->getPixels(), clamp,
+			createMipmaps, 1);
+	}
+	delete image;
+	if (texture) {
+		textures.push_back(texture);
+		texture->setResourcePath(fileName);
+		return texture;
+	}
+	Logger::log("Error loading image, using default texture.\n");
+	return getTextureByResourcePath(ResourceManager::DEFAULT_TEXTURE);
+}
+
+Texture *MaterialManager::createTexture(int width, int height, char *data, bool clamp, bool createMipmaps,
+	int type) {
+	Renderer *renderer = currentRenderer();
+	if (!renderer || width < 0 || height < 0)
+		return nullptr;
+	Texture *texture = renderer->createTexture(width, height, data, clamp, createMipmaps, type);
+	if (texture)
+		textures.push_back(texture);
+	return texture;
+}
+
+Texture *MaterialManager::createNewTexture(int width, int height, bool clamp, bool createMipmaps, int type) {
+	if (width < 0 || height < 0)
+		return nullptr;
+	Image *image = new Image(width, height, type);
+	// Opaque white in the image's own pixel layout.
+	char *pixels = image->getPixels();
+	size_t count = (size_t)width * (size_t)height;
+	if (pixels) {
+		if (type == 2) {
+			float *values = reinterpret_cast<float *>(pixels);
+			std::fill(values, values + count * 4, 1.0f);
+		} else {
+			memset(pixels, 0xff, count * (size_t)Texture::pixelSizeForType(type));
+		}
+	}
+	Texture *texture = createTextureFromImage(image, clamp, createMipmaps);
+	delete image;
+	return texture;
+}
+
+Texture *MaterialManager::createTextureFromImage(Image *image, bool clamp, bool createMipmaps) {
+	if (!image)
+		return nullptr;
+	return createTexture(image->getWidth(), image->getHeight(), image->getPixels(), clamp, createMipmaps,
+		image->imageType);
+}
+
+Texture *MaterialManager::createFramebufferTexture(int width, int height, int type) {
+	(void)type;
+	Renderer *renderer = currentRenderer();
+	if (!renderer || width < 0 || height < 0)
+		return nullptr;
+	return renderer->createFramebufferTexture(width, height);
+}
+
+Texture *MaterialManager::getTextureByResourcePath(const String &path) const {
+	for (Texture *texture : textures) {
+		if (texture->getResourcePath() == path)
+			return texture;
+	}
+	return nullptr;
+}
+
+void MaterialManager::deleteTexture(Texture *texture) {
+	auto it = std::find(textures.begin(), textures.end(), texture);
+	if (it == textures.end())
+		return;
+	textures.erase(it);
+	Renderer *renderer = currentRenderer();
+	if (renderer)
+		renderer->destroyTexture(texture);
+	else
+		delete texture;
+}
+
+void MaterialManager::reloadTextures() {
+	for (Texture *texture : textures)
+		texture->recreateFromImageData();
+}
+
+void MaterialManager::reloadPrograms() {
+	for (KestruneShaderModule *module : shaderModules)
+		module->reloadPrograms();
+	std::vector<Resource *> listed = currentResourceManager()->getResources(Resource::RESOURCE_SHADER);
+	for (Resource *resource : listed)
+		static_cast<Shader *>(resource)->reload();
+}
+
+void MaterialManager::reloadProgramsAndTextures() {
+	reloadTextures();
+	reloadPrograms();
+}
+
+void MaterialManager::addShaderModule(KestruneShaderModule *module) { shaderModules.push_back(module); }
+
+void MaterialManager::registerShader(Shader *shader) {
+	if (shader && std::find(shaders.begin(), shaders.end(), shader) == shaders.end())
+		shaders.push_back(shader);
+}
+
+Shader *MaterialManager::getShaderByIndex(unsigned int index) const {
+	return index < shaders.size() ? shaders[index] : nullptr;
+}
+
+void MaterialManager::addMaterial(Material *material) {
+	if (material && std::find(materials.begin(), materials.end(), material) == materials.end())
+		materials.push_back(material);
+}
+
+Shader *MaterialManager::setShaderFromXMLNode(TiXmlNode *node) {
+	TiXmlElement *element = node ? node->ToElement() : nullptr;
+	if (!element || !element->Attribute("type"))
+		return nullptr;
+	String type = attribute(element, "type");
+	// The last matching module builds the shader.
+	for (auto it = shaderModules.rbegin(); it != shaderModules.rend(); ++it) {
+		if ((*it)->getShaderType() == type)
+			return (*it)->createShader(node);
+	}
+	return nullptr;
+}
+
+Shader *MaterialManager::createShaderFromXMLNode(TiXmlNode *node) {
+	Shader *shader = setShaderFromXMLNode(node);
+	if (!shader)
+		return nullptr;
+	TiXmlElement *element = node->ToElement();
+	if (element->Attribute("name"))
+		shader->setName(attribute(element, "name"));
+	shader->numAreaLights = element->Attribute("numAreaLights") ? atoi(element->Attribute("numAreaLights")) : 0;
+	shader->numSpotLights = element->Attribute("numSpotLights") ? atoi(element->Attribute("numSpotLights")) : 0;
+	shader->screenShader = attribute(element, "screen") == "true";
+	return shader;
+}
+
+Cubemap *MaterialManager::cubemapFromXMLNode(TiXmlNode *node) {
+	TiXmlElement *element = node ? node->ToElement() : nullptr;
+	if (!element)
+		return nullptr;
+	String name = attribute(element, "name");
+	std::vector<String> faceNames = elementText(element).split(",");
+	if (faceNames.size() != 6) {
+		Logger::log("Error: A cubemap must contain 6 images \n");
+		return nullptr;
+	}
+	ResourceManager *resourceManager = currentResourceManager();
+	Texture *faces[6];
+	for (int i = 0; i < 6; i++) {
+		faces[i] = static_cast<Texture *>(resourceManager->getResource(Resource::RESOURCE_TEXTURE, faceNames[i]));
+		if (!faces[i]) {
+			Logger::log("Error: cubemap %s has no texture %s, skipping it\n", name.c_str(), faceNames[i].c_str());
+			return nullptr;
+		}
+	}
+	Renderer *renderer = currentRenderer();
+	if (!renderer)
+		return nullptr;
+	Cubemap *cubemap = renderer->createCubemap(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]);
+	if (cubemap)
+		cubemap->setResourceName(name);
+	return cubemap;
+}
+
+Material *MaterialManager::materialFromXMLNode(TiXmlNode *node) {
+	TiXmlElement *element = node ? node->ToElement() : nullptr;
+	if (!element)
+		return nullptr;
+	Renderer *renderer = currentRenderer();
+	ResourceManager *resourceManager = currentResourceManager();
+
+	Material *material = new Material(attribute(element, "name"));
+	material->blendingMode = element->Attribute("blendingMode") ? atoi(element->Attribute("blendingMode")) : 0;
+
+	// Render targets first, wherever they stand, so that passes can refer to later ones.
+	std::vector<ShaderRenderTarget *> renderTargets;
+	for (TiXmlElement *group = element->FirstChildElement("rendertargets"); group;
+		 group = group->NextSiblingElement("rendertargets")) {
+		if (attribute(group, "type") == "rgba_fp16")
+			material->fp16RenderTargets = true;
+		for (TiXmlElement *target = group->FirstChildElement("rendertarget"); target;
+			 target = target->NextSiblingElement("rendertarget")) {
+			ShaderRenderTarget *renderTarget = new ShaderRenderTarget();
+			renderTarget->id = attribute(target, "id");
+			double xRes = renderer ? renderer->getXRes() : 0;
+			double yRes = renderer ? renderer->getYRes() : 0;
+			renderTarget->width = xRes;
+			renderTarget->height = yRes;
+			if (target->Attribute("width") && target->Attribute("height")) {
+				renderTarget->width = atof(target->Attribute("width"));
+				renderTarget->height = atof(target->Attribute("height"));
+				if (attribute(target, "sizeMode") == "normalized") {
+					renderTarget->width = std::min(renderTarget->width, 1.0) * xRes;
+					renderTarget->height = std::min(renderTarget->height, 1.0) * yRes;
+				}
+			}
+			if (renderer) {
+				Texture *colour = nullptr;
+				Texture *depth = nullptr;
+				renderer->createRenderTextures(&colour, &depth, (int)renderTarget->width, (int)renderTarget->height,
+					material->fp16RenderTargets);
+				if (colour) {
+					colour->setResourceName(renderTarget->id);
+					renderTargetTextures.push_back(colour);
+				}
+				if (depth)
+					renderTargetTextures.push_back(depth);
+				renderTarget->texture = colour;
+			}
+			renderTargets.push_back(renderTarget);
+		}
+	}
+
+	std::vector<Shader *> passShaders;
+	std::vector<ShaderBinding *> passBindings;
+	for (TiXmlElement *pass = element->FirstChildElement("shader"); pass; pass = pass->NextSiblingElement("shader")) {
+		Shader *shader = nullptr;
+		if (pass->Attribute("type")) {
+			if (attribute(pass, "type") != "fixed")
+				continue;
+			FixedShader *fixed = new FixedShader();
+			fixedShaders.push_back(fixed);
+			shader = fixed;
+		} else if (pass->Attribute("name") && resourceManager) {
+			shader = static_cast<Shader *>(
+				resourceManager->getResource(Resource::RESOURCE_SHADER, attribute(pass, "name")));
+		}
+		if (!shader)
+			continue;
+		ShaderBinding *binding = shader->createBinding();
+		if (!binding)
+			continue;
+
+		for (TiXmlElement *params = pass->FirstChildElement("params"); params;
+			 params = params->NextSiblingElement("params")) {
+			for (TiXmlElement *param = params->FirstChildElement("param"); param;
+				 param = param->NextSiblingElement("param")) {
+				binding->addParam(attribute(param, "type"), attribute(param, "name"), attribute(param, "value"));
+			}
+		}
+		for (TiXmlElement *targets = pass->FirstChildElement("targettextures"); targets;
+			 targets = targets->NextSiblingElement("targettextures")) {
+			for (TiXmlElement *target = targets->FirstChildElement("targettexture"); target;
+				 target = target->NextSiblingElement("targettexture")) {
+				RenderTargetBinding *targetBinding = new RenderTargetBinding();
+				targetBinding->id = attribute(target, "id");
+				targetBinding->name = attribute(target, "name");
+				targetBinding->mode =
+					attribute(target, "mode") == "in" ? RenderTargetBinding::MODE_IN : RenderTargetBinding::MODE_OUT;
+				binding->addRenderTargetBinding(targetBinding);
+				for (ShaderRenderTarget *renderTarget : renderTargets) {
+					if (renderTarget->id == targetBinding->id) {
+						printf("Assigning texture to %s\n", targetBinding->id.c_str());
+						targetBinding->texture = renderTarget->texture;
+						targetBinding->width = renderTarget->width;
+						targetBinding->height = renderTarget->height;
+						break;
+					}
+				}
+				if (targetBinding->mode == RenderTargetBinding::MODE_IN)
+					binding->addTexture(targetBinding->name, targetBinding->texture);
+			}
+		}
+		for (TiXmlElement *group = pass->FirstChildElement("textures"); group;
+			 group = group->NextSiblingElement("textures")) {
+			for (TiXmlElement *child = group->FirstChildElement(); child; child = child->NextSiblingElement()) {
+				String value = child->ValueStr();
+				if (value == "texture") {
+					binding->addTexture(attribute(child, "name"), createTextureFromFile(elementText(child), false, true));
+				} else if (value == "cubemap" && resourceManager) {
+					binding->addCubemap(attribute(child, "name"),
+						static_cast<Cubemap *>(
+							resourceManager->getResource(Resource::RESOURCE_CUBEMAP, elementText(child))));
+				}
+			}
+		}
+		passShaders.push_back(shader);
+		passBindings.push_back(binding);
+	}
+
+	for (size_t i = 0; i < passShaders.size(); i++)
+		material->addShader(passShaders[i], passBindings[i]);
+	for (ShaderRenderTarget *renderTarget : renderTargets)
+		material->addShaderRenderTarget(renderTarget);
+	return material;
+}
+
+std::vector<Material *> MaterialManager::loadMaterialsFromFile(String fileName) {
+	std::vector<Material *> result;
+	TiXmlDocument doc;
+	if (!OSBasics::loadXMLDocument(&doc, fileName)) {
+		Logger::log("XML Error: %s\n", doc.ErrorDesc());
+		return result;
+	}
+	TiXmlElement *root = doc.RootElement();
+	if (!root)
+		return result;
+	TiXmlElement *section = root->FirstChildElement("materials");
+	if (!section)
+		return result;
+	for (TiXmlNode *child = section->FirstChild(); child; child = child->NextSibling()) {
+		Material *material = materialFromXMLNode(child);
+		if (material)
+			result.push_back(material);
+	}
+	return result;
+}
+
+Material *MaterialManager::createMaterial(String materialName, String shaderName) {
+	Material *material = new Material(materialName);
+	ResourceManager *resourceManager = currentResourceManager();
+	Shader *shader = resourceManager
+		? static_cast<Shader *>(resourceManager->getResource(Resource::RESOURCE_SHADER, shaderName))
+		: nullptr;
+	if (shader)
+		material->addShader(shader, shader->createBinding());
+	return material;
+}
+
+void MaterialManager::Update(int elapsed) {
+	for (Texture *texture : textures)
+		texture->updateScroll(elapsed);
+}
+
+} // namespace Kestrune

@@ -1,0 +1,540 @@
+#include "KesSound.h"
+
+#include "KesLogger.h"
+#include "KesOSBasics.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <cfloat>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace Kestrune {
+
+namespace {
+
+const size_t kReadBlockSize = 32768;
+// Sample rates outside this range are taken as a lying header, not as audio.
+const unsigned int kMinSampleRate = 100;
+const unsigned int kMaxSampleRate = 384000;
+
+/// OpenAL calls need a current context; without one (no audio device, or the sound manager
+/// is gone) they fail, and every sound operation becomes a silent no-op instead.
+bool audioAvailable() { return alcGetCurrentContext() != nullptr; }
+
+size_t oggRead(void *ptr, size_t size, size_t count, void *source) {
+	return OSBasics::read(ptr, size, count, static_cast<OSFILE *>(source));
+}
+
+int oggSeek(void *source, ogg_int64_t offset, int whence) {
+	if (offset > LONG_MAX || offset < LONG_MIN) {
+		return -1;
+	}
+	return OSBasics::seek(static_cast<OSFILE *>(source), (long)offset, whence);
+}
+
+int oggClose(void *source) { return OSBasics::close(static_cast<OSFILE *>(source)); }
+
+long oggTell(void *source) { return OSBasics::tell(static_cast<OSFILE *>(source)); }
+
+const char *vorbisErrorText(int code) {
+	switch (code) {
+	case OV_EREAD: return "read error";
+	case OV_ENOTVORBIS: return "not Vorbis data";
+	case OV_EVERSION: return "Vorbis version mismatch";
+	case OV_EBADHEADER: return "invalid Vorbis header";
+	case OV_EFAULT: return "internal decoder error";
+	default: return "unreadable Ogg stream";
+	}
+}
+
+} // namespace
+
+Sound::Sound(const String &fileName)
+	: buffer(0), soundSource(0), hasSource(false), isPositional(false), sampleLength(-1),
+	  volume(1.0), pitch(1.0), referenceDistance(1.0), maxDistance(FLT_MAX) {
+	loadFile(fileName);
+	setIsPositional(false);
+	setVolume(1.0);
+	setPitch(1.0);
+}
+
+Sound::Sound(const char *data, int size, int channels, int frequency, int bitsPerSample)
+	: buffer(0), soundSource(0), hasSource(false), isPositional(false), sampleLength(-1),
+	  volume(1.0), pitch(1.0), referenceDistance(1.0), maxDistance(FLT_MAX) {
+	buffer = loadBytes(data, size, frequency, channels, bitsPerSample);
+	soundSource = GenSource(buffer);
+	hasSource = soundSource != 0;
+	setIsPositional(false);
+	setVolume(1.0);
+	setPitch(1.0);
+}
+
+Sound::~Sound() {
+	Logger::log("destroying sound...\n");
+	if (!audioAvailable()) {
+		return;
+	}
+	if (hasSource) {
+		alDeleteSources(1, &soundSource);
+		checkALError("destroying sound");
+	}
+	if (buffer) {
+		alDeleteBuffers(1, &buffer);
+		checkALError("deleting buffer");
+	}
+}
+
+void Sound::loadFile(String fileName) {
+	bool audio = audioAvailable();
+	if (hasSource && audio) {
+		alDeleteSources(1, &soundSource);
+		// The old clip is no longer played by anything.
+		if (buffer) {
+			alDeleteBuffers(1, &buffer);
+		}
+		alGetError();
+	}
+	hasSource = false;
+	soundSource = 0;
+	buffer = 0;
+
+	String path = fileName;
+	OSFILE *probe = OSBasics::open(fileName, "rb");
+	if (probe) {
+		OSBasics::close(probe);
+	} else {
+		path = "default/default.wav";
+	}
+
+	String extension;
+	size_t dot = path.rfind(".");
+	if (dot != String::npos) {
+		extension = path.substr(dot + 1);
+	}
+	if (extension == "wav" || extension == "WAV") {
+		buffer = loadWAV(path);
+	} else if (extension == "ogg" || extension == "OGG") {
+		buffer = loadOGG(path);
+	}
+	this->fileName = path;
+
+	if (!audio) {
+		return;
+	}
+	soundSource = GenSource(buffer);
+	alSourcef(soundSource, AL_GAIN, (ALfloat)volume);
+	alSourcef(soundSource, AL_PITCH, (ALfloat)pitch);
+	alSourcef(soundSource, AL_REFERENCE_DISTANCE, (ALfloat)referenceDistance);
+	alSourcef(soundSource, AL_MAX_DISTANCE, (ALfloat)maxDistance);
+	hasSource = true;
+}
+
+unsigned int Sound::loadWAV(const String &path) {
+	checkALError("loadWAV: pre-generate buffer");
+
+	OSFILE *file = OSBasics::open(path, "rb");
+	if (!file) {
+		soundError("LoadWav: Could not load wav from " + path);
+		return 0;
+	}
+
+	// The header is a fixed layout: RIFF, size, WAVE, "fmt ", 16-byte fmt chunk, "data",
+	// size. A header cut short ends the load; a wrong tag is reported and reading goes on.
+	unsigned char header[44];
+	if (OSBasics::read(header, sizeof(header), 1, file) != 1) {
+		soundError("LoadWav: Cannot read wav file " + path);
+		OSBasics::close(file);
+		return 0;
+	}
+	if (memcmp(header, "RIFF", 4) != 0) {
+		soundError("LoadWav: Wrong wav file format. This file is not a .wav file (no RIFF "
+		           "magic): " + path);
+	}
+	if (memcmp(header + 8, "WAVE", 4) != 0) {
+		soundError("LoadWav: Wrong wav file format. This file is not a .wav file (no WAVE "
+		           "format): " + path);
+	}
+	if (memcmp(header + 12, "fmt ", 4) != 0) {
+		soundError("LoadWav: Wrong wav file format. This file is not a .wav file (no 'fmt ' "
+		           "subchunk): " + path);
+	}
+	if (readByte32(header + 16) <= 15) {
+		soundError("Wrong wav file format. This file is not a .wav file ('fmt ' chunk too "
+		           "small, truncated file?): " + path);
+	}
+	if (readByte16(header + 20) != 1) {
+		soundError("LoadWav: Wrong wav file format. This file is not a .wav file (audio format "
+		           "is not PCM): " + path);
+	}
+	unsigned int channels = readByte16(header + 22);
+	unsigned int sampleRate = readByte32(header + 24);
+	unsigned int bits = readByte16(header + 34);
+	if (memcmp(header + 36, "data", 4) != 0) {
+		soundError("LoadWav: Wrong wav file format. This file is not a .wav file (no data "
+		           "subchunk): " + path);
+	}
+	unsigned int dataSize = readByte32(header + 40);
+
+	// What OpenAL would misread or reject: anything but 8/16-bit mono/stereo at a real rate.
+	if (channels < 1 || channels > 2 || (bits != 8 && bits != 16) ||
+	    sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) {
+		Logger::log("SOUND ERROR: LoadWav: Unsupported wav format (%u channels, %u Hz, %u "
+		            "bits): %s\n",
+		            channels, sampleRate, bits, path.c_str());
+		OSBasics::close(file);
+		return 0;
+	}
+
+	// The declared size is not trusted: the buffer grows only by what was actually read.
+	std::vector<char> data;
+	size_t wanted = dataSize;
+	if (wanted > (size_t)INT_MAX) {
+		wanted = (size_t)INT_MAX;
+	}
+	char block[kReadBlockSize];
+	while (data.size() < wanted) {
+		size_t ask = wanted - data.size();
+		if (ask > kReadBlockSize) {
+			ask = kReadBlockSize;
+		}
+		size_t got = OSBasics::read(block, 1, ask, file);
+		if (got == 0) {
+			break;
+		}
+		data.insert(data.end(), block, block + got);
+	}
+	OSBasics::close(file);
+	if (data.size() < dataSize) {
+		soundError("LoadWav: Cannot read wav file " + path);
+	}
+
+	// OpenAL takes whole frames only; a file cut mid-frame loses the partial frame.
+	size_t frameBytes = channels * (bits / 8);
+	size_t usable = data.size() - data.size() % frameBytes;
+	return loadBytes(data.data(), (int)usable, (int)sampleRate, (int)channels, (int)bits);
+}
+
+unsigned int Sound::loadOGG(const String &path) {
+	OSFILE *file = OSBasics::open(path, "rb");
+	if (!file) {
+		soundError("Error loading OGG file!\n");
+		return 0;
+	}
+
+	ov_callbacks callbacks;
+	callbacks.read_func = oggRead;
+	callbacks.seek_func = oggSeek;
+	callbacks.close_func = oggClose;
+	callbacks.tell_func = oggTell;
+
+	OggVorbis_File vorbisFile;
+	int opened = ov_open_callbacks(file, &vorbisFile, nullptr, 0, callbacks);
+	if (opened < 0) {
+		// A failed open leaves the data source to the caller.
+		Logger::log("SOUND ERROR: Error opening OGG file %s: %s\n", path.c_str(),
+		            vorbisErrorText(opened));
+		OSBasics::close(file);
+		return 0;
+	}
+
+	vorbis_info *info = ov_info(&vorbisFile, -1);
+	if (!info || info->channels < 1 || info->rate < 1) {
+		Logger::log("SOUND ERROR: Error opening OGG file %s: no stream information\n",
+		            path.c_str());
+		ov_clear(&vorbisFile);
+		return 0;
+	}
+	int frequency = (int)info->rate;
+	int channels = info->channels;
+
+	std::vector<char> data;
+	char block[kReadBlockSize];
+	int bitstream = 0;
+	for (;;) {
+		// Little-endian, 16-bit words, signed samples.
+		long got = ov_read(&vorbisFile, block, (int)sizeof(block), 0, 2, 1, &bitstream);
+		if (got <= 0) {
+			break;
+		}
+		if (data.size() + (size_t)got > (size_t)INT_MAX) {
+			Logger::log("SOUND ERROR: OGG file %s decodes to more than 2 GiB; cut short\n",
+			            path.c_str());
+			break;
+		}
+		data.insert(data.end(), block, block + got);
+	}
+	ov_clear(&vorbisFile); // closes the file through oggClose
+
+	sampleLength = (int)(data.size() / 2);
+	if (!audioAvailable()) {
+		return 0;
+	}
+	ALuint newBuffer = 0;
+	alGenBuffers(1, &newBuffer);
+	ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+	alBufferData(newBuffer, format, data.data(), (ALsizei)data.size(), frequency);
+	return newBuffer;
+}
+
+unsigned int Sound::loadBytes(const char *data, int size, int frequency, int channels,
+                              int bitsPerSample) {
+	sampleLength = bitsPerSample <= 8 ? -1 : size / (bitsPerSample / 8);
+	if (!audioAvailable()) {
+		return 0;
+	}
+
+	checkALError("LoadBytes: pre-generate buffer");
+	ALuint newBuffer = 0;
+	alGenBuffers(1, &newBuffer);
+	checkALError("LoadBytes: generate buffer");
+	if (newBuffer == 0) {
+		soundError("LoadBytes: Did not generate buffer");
+		return 0;
+	}
+
+	ALenum format;
+	if (channels == 1) {
+		format = bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+	} else {
+		format = bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+	}
+	alBufferData(newBuffer, format, data, size, frequency);
+	checkALError("LoadBytes: load buffer data");
+	return newBuffer;
+}
+
+unsigned int Sound::GenSource() {
+	if (!audioAvailable()) {
+		return 0;
+	}
+	alGetError();
+	ALuint source = 0;
+	alGenSources(1, &source);
+	checkALError("Generating sources");
+	alSourcef(source, AL_PITCH, 1.0f);
+	alSourcef(source, AL_GAIN, 1.0f);
+	alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+	alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+	alSourcei(source, AL_LOOPING, AL_FALSE);
+	checkALError("Setting source properties");
+	return source;
+}
+
+unsigned int Sound::GenSource(unsigned int forBuffer) {
+	if (!audioAvailable()) {
+		return 0;
+	}
+	alGetError();
+	ALuint source = GenSource();
+	alSourcei(source, AL_BUFFER, (ALint)forBuffer);
+	checkALError("Setting source buffer");
+	return source;
+}
+
+void Sound::Play(bool loop) {
+	if (!audioAvailable()) {
+		return;
+	}
+	alSourcei(soundSource, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+	checkALError("Play: loop");
+	alSourcePlay(soundSource);
+	checkALError("Play: play");
+}
+
+void Sound::Stop() {
+	if (!audioAvailable()) {
+		return;
+	}
+	alSourceStop(soundSource);
+	checkALError("Stop");
+}
+
+bool Sound::isPlaying() {
+	if (!audioAvailable()) {
+		return false;
+	}
+	ALint state = AL_STOPPED;
+	alGetSourcei(soundSource, AL_SOURCE_STATE, &state);
+	return state == AL_PLAYING;
+}
+
+void Sound::setVolume(double newVolume) {
+	volume = newVolume;
+	if (audioAvailable()) {
+		alSourcef(soundSource, AL_GAIN, (ALfloat)newVolume);
+	}
+}
+
+void Sound::setPitch(double newPitch) {
+	pitch = newPitch;
+	if (audioAvailable()) {
+		alSourcef(soundSource, AL_PITCH, (ALfloat)newPitch);
+	}
+}
+
+void Sound::setIsPositional(bool positional) {
+	isPositional = positional;
+	if (!audioAvailable()) {
+		return;
+	}
+	if (positional) {
+		alSourcei(soundSource, AL_SOURCE_RELATIVE, AL_FALSE);
+	} else {
+		alSourcei(soundSource, AL_SOURCE_RELATIVE, AL_TRUE);
+		alSource3f(soundSource, AL_POSITION, 0.0f, 0.0f, 0.0f);
+		alSource3f(soundSource, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+		alSource3f(soundSource, AL_DIRECTION, 0.0f, 0.0f, 0.0f);
+	}
+}
+
+void Sound::setSoundPosition(Vector3 position) {
+	if (isPositional && audioAvailable()) {
+		alSource3f(soundSource, AL_POSITION, (ALfloat)position.x, (ALfloat)position.y,
+		           (ALfloat)position.z);
+	}
+}
+
+void Sound::setSoundVelocity(Vector3 velocity) {
+	if (isPositional && audioAvailable()) {
+		alSource3f(soundSource, AL_VELOCITY, (ALfloat)velocity.x, (ALfloat)velocity.y,
+		           (ALfloat)velocity.z);
+	}
+}
+
+void Sound::setSoundDirection(Vector3 direction) {
+	if (isPositional && audioAvailable()) {
+		alSource3f(soundSource, AL_DIRECTION, (ALfloat)direction.x, (ALfloat)direction.y,
+		           (ALfloat)direction.z);
+	}
+}
+
+void Sound::setReferenceDistance(double distance) {
+	referenceDistance = distance;
+	if (audioAvailable()) {
+		alSourcef(soundSource, AL_REFERENCE_DISTANCE, (ALfloat)distance);
+	}
+}
+
+void Sound::setMaxDistance(double distance) {
+	maxDistance = distance;
+	if (audioAvailable()) {
+		alSourcef(soundSource, AL_MAX_DISTANCE, (ALfloat)distance);
+	}
+}
+
+void Sound::setPositionalProperties(double reference, double maximum) {
+	setReferenceDistance(reference);
+	setMaxDistance(maximum);
+}
+
+void Sound::setOffset(int samples) {
+	if (audioAvailable()) {
+		alSourcei(soundSource, AL_SAMPLE_OFFSET, samples);
+	}
+}
+
+int Sound::getOffset() {
+	if (!audioAvailable()) {
+		return -1;
+	}
+	ALint offset = -1;
+	alGetSourcei(soundSource, AL_SAMPLE_OFFSET, &offset);
+	return offset;
+}
+
+double Sound::getPlaybackTime() {
+	if (!audioAvailable()) {
+		return 0.0;
+	}
+	ALfloat seconds = 0.0f;
+	alGetSourcef(soundSource, AL_SEC_OFFSET, &seconds);
+	return seconds;
+}
+
+double Sound::getPlaybackDuration() {
+	if (!audioAvailable()) {
+		return 0.0;
+	}
+	ALint playing = 0;
+	alGetSourcei(soundSource, AL_BUFFER, &playing);
+	if (playing == 0) {
+		return 0.0;
+	}
+	ALint size = 0, channels = 0, bits = 0, frequency = 0;
+	alGetBufferi((ALuint)playing, AL_SIZE, &size);
+	alGetBufferi((ALuint)playing, AL_CHANNELS, &channels);
+	alGetBufferi((ALuint)playing, AL_BITS, &bits);
+	alGetBufferi((ALuint)playing, AL_FREQUENCY, &frequency);
+	if (channels <= 0 || bits <= 0 || frequency <= 0) {
+		return 0.0;
+	}
+	float samples = (float)size * 8.0f / (float)(channels * bits);
+	return samples / (float)frequency;
+}
+
+void Sound::seekTo(double seconds) {
+	if (seconds > getPlaybackDuration() || !audioAvailable()) {
+		return;
+	}
+	alSourcef(soundSource, AL_SEC_OFFSET, (ALfloat)seconds);
+}
+
+int Sound::checkALError(const String &label) {
+	if (!audioAvailable()) {
+		return AL_NO_ERROR;
+	}
+	ALenum error = alGetError();
+	if (error == AL_NO_ERROR) {
+		return error;
+	}
+	const char *message;
+	switch (error) {
+	case AL_INVALID_NAME:
+		message = "AL error: a bad name (ID) was passed to an OpenAL function";
+		break;
+	case AL_INVALID_ENUM:
+		message = "AL error: an invalid enum value was passed to an OpenAL function";
+		break;
+	case AL_INVALID_VALUE:
+		message = "AL error: an invalid value was passed to an OpenAL function";
+		break;
+	case AL_INVALID_OPERATION:
+		message = "AL error: the requested operation is not valid";
+		break;
+	case AL_OUT_OF_MEMORY:
+		message = "AL error: the requested operation resulted in OpenAL running out of memory";
+		break;
+	default:
+		message = "AL error: unknown error";
+		break;
+	}
+	soundError(label + ": " + message);
+	return error;
+}
+
+void Sound::soundCheck(bool ok, const String &message) {
+	if (!ok) {
+		soundError(message);
+	}
+}
+
+void Sound::soundError(const String &message) {
+	Logger::log("SOUND ERROR: %s\n", message.c_str());
+}
+
+unsigned int Sound::readByte32(const unsigned char *data) {
+	return (unsigned int)data[0] | ((unsigned int)data[1] << 8) | ((unsigned int)data[2] << 16) |
+	       ((unsigned int)data[3] << 24);
+}
+
+unsigned short Sound::readByte16(const unsigned char *data) {
+	return (unsigned short)(data[0] | (data[1] << 8));
+}
+
+} // namespace Kestrune

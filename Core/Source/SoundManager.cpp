@@ -1,0 +1,105 @@
+#include "KesSoundManager.h"
+
+#include "KesLogger.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+namespace Kestrune {
+
+SoundManager::SoundManager() : device(nullptr), context(nullptr) { initAL(); }
+
+SoundManager::~SoundManager() {
+	if (context) {
+		alcSuspendContext(context);
+		alcMakeContextCurrent(nullptr);
+		alcDestroyContext(context);
+		context = nullptr;
+	}
+	if (device) {
+		alcCloseDevice(device);
+		device = nullptr;
+	}
+}
+
+void SoundManager::release() {
+	if (context) {
+		if (alcGetCurrentContext() == context) {
+			alcMakeContextCurrent(nullptr);
+		}
+		alcDestroyContext(context);
+		context = nullptr;
+	}
+	if (device) {
+		alcCloseDevice(device);
+		device = nullptr;
+	}
+}
+
+void SoundManager::initAL() {
+	// With no current context alGetError itself fails, so the error state is only cleared
+	// where a context exists.
+	if (alcGetCurrentContext()) {
+		alGetError();
+		Logger::log("AL already initialized\n");
+	}
+
+	device = alcOpenDevice(nullptr);
+	if (!device) {
+		Logger::log("InitializeAL: Cannot open preferred device\n");
+		return;
+	}
+	if (alcGetError(device) != ALC_NO_ERROR) {
+		Logger::log("InitializeAL: The audio device reported an error after opening\n");
+		release();
+		return;
+	}
+
+	context = alcCreateContext(device, nullptr);
+	if (!context) {
+		Logger::log("InitializeAL: Could not create an audio context\n");
+		release();
+		return;
+	}
+	if (!alcMakeContextCurrent(context) || alcGetError(device) != ALC_NO_ERROR) {
+		Logger::log("InitializeAL: Could not make the audio context current\n");
+		release();
+		return;
+	}
+
+	alGetError();
+	const ALfloat orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+	alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
+	alListener3f(AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+	alListenerfv(AL_ORIENTATION, orientation);
+
+	alGetError();
+	alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+
+	Logger::log("OpenAL initialized...\n");
+}
+
+void SoundManager::setGlobalVolume(double volume) {
+	if (!hasDevice()) {
+		return;
+	}
+	alListenerf(AL_GAIN, (ALfloat)volume);
+}
+
+void SoundManager::setListenerPosition(Vector3 position) {
+	if (!hasDevice()) {
+		return;
+	}
+	alListener3f(AL_POSITION, (ALfloat)position.x, (ALfloat)position.y, (ALfloat)position.z);
+}
+
+void SoundManager::setListenerOrientation(Vector3 at, Vector3 up) {
+	if (!hasDevice()) {
+		return;
+	}
+	const ALfloat orientation[6] = {(ALfloat)at.x, (ALfloat)at.y, (ALfloat)at.z,
+	                                (ALfloat)up.x, (ALfloat)up.y, (ALfloat)up.z};
+	alListenerfv(AL_ORIENTATION, orientation);
+}
+
+} // namespace Kestrune

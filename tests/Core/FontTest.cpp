@@ -1,0 +1,201 @@
+#include "KesCoreServices.h"
+#include "KesFont.h"
+#include "KesFontManager.h"
+#include "KesLabel.h"
+#include "KesResourceManager.h"
+
+#include "FontFiles.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <physfs.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace Kestrune;
+using KesTest::kDejaVuSans;
+using KesTest::kDejaVuSansBold;
+using KesTest::kLeagueSpartanBold;
+using KesTest::ScratchFolder;
+
+namespace {
+
+TEST(Font, LoadsRealFontFiles) {
+	for (const std::string &path : {kDejaVuSans, kDejaVuSansBold, kLeagueSpartanBold}) {
+		SCOPED_TRACE(path);
+		testing::internal::CaptureStderr();
+		Font font(path.c_str());
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+		EXPECT_TRUE(font.isValid());
+		EXPECT_TRUE(font.isFileFound());
+		EXPECT_NE(font.getFace(), nullptr);
+		EXPECT_EQ(font.getFontPath(), String(path.c_str()));
+	}
+}
+
+TEST(Font, MissingFileLogsAndIsNeitherFoundNorValid) {
+	testing::internal::CaptureStderr();
+	Font font("no/such/font.ttf");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid font file specified (no/such/font.ttf)\n");
+	EXPECT_FALSE(font.isFileFound());
+	EXPECT_FALSE(font.isValid());
+	EXPECT_EQ(font.getFace(), nullptr);
+}
+
+// Files FreeType rejects: one log line, a found but invalid font with no face, and labels on
+// it stay empty images.
+TEST(Font, RejectedFilesLogOnceAndGiveEmptyLabels) {
+	ScratchFolder folder("font-rejected");
+	std::string real = KesTest::readFile(kDejaVuSans);
+	ASSERT_GT(real.size(), 1000u);
+	struct Case {
+		const char *name;
+		std::string bytes;
+	} cases[] = {
+		{"garbage.ttf", std::string(4096, '\x5a')},
+		{"empty.ttf", std::string()},
+		{"truetype-magic-only.ttf", std::string("\x00\x01\x00\x00\x00\x10", 6)},
+		{"truncated.ttf", real.substr(0, 64)},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string path = folder / c.name;
+		KesTest::writeFile(path, c.bytes);
+		testing::internal::CaptureStderr();
+		Font font(path.c_str());
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error loading font " + path + "\n");
+		EXPECT_TRUE(font.isFileFound());
+		EXPECT_FALSE(font.isValid());
+		EXPECT_EQ(font.getFace(), nullptr);
+
+		Label label(&font, "Hello", 16, Label::AA_GRAY, false);
+		EXPECT_EQ(label.getWidth(), 0);
+		EXPECT_EQ(label.getHeight(), 0);
+		EXPECT_EQ(label.getPixels(), nullptr);
+		EXPECT_EQ(label.getTextWidthForString("Hello"), 0);
+		EXPECT_EQ(label.getTextHeightForString("Hello"), 0);
+		label.setText("World");
+		EXPECT_EQ(label.getWidth(), 0);
+	}
+}
+
+// A real font cut short after its table directory: FreeType may take the face, but nothing
+// may read past the block (run under AddressSanitizer).
+TEST(Font, TruncatedFontNeverReadsPastItsBlock) {
+	ScratchFolder folder("font-truncated");
+	std::string real = KesTest::readFile(kDejaVuSans);
+	for (size_t keep : {size_t(300), size_t(2000), real.size() / 2}) {
+		SCOPED_TRACE(keep);
+		std::string path = folder / "cut.ttf";
+		KesTest::writeFile(path, real.substr(0, keep));
+		testing::internal::CaptureStderr();
+		Font font(path.c_str());
+		testing::internal::GetCapturedStderr();
+		for (int mode : {Label::AA_GRAY, Label::AA_MONO}) {
+			Label label(&font, "AVg\t W", 24, mode, false);
+			if (!font.isValid()) {
+				EXPECT_EQ(label.getPixels(), nullptr);
+			}
+		}
+	}
+}
+
+TEST(FontManager, RegistersByNameAndFallsBackToTheFirstFont) {
+	FontManager manager;
+	EXPECT_EQ(manager.getFontByName("sans"), nullptr);
+
+	manager.registerFont("sans", kDejaVuSans.c_str());
+	manager.registerFont("bold", kLeagueSpartanBold.c_str());
+	testing::internal::CaptureStderr();
+	manager.registerFont("ghost", "no/such/font.ttf");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid font file specified (no/such/font.ttf)\n");
+	ASSERT_EQ(manager.getNumFonts(), 2u);
+
+	Font *sans = manager.getFontByName("sans");
+	Font *bold = manager.getFontByName("bold");
+	ASSERT_NE(sans, nullptr);
+	ASSERT_NE(bold, nullptr);
+	EXPECT_NE(sans, bold);
+	EXPECT_EQ(sans->getFontName(), String("sans"));
+	EXPECT_EQ(bold->getFontPath(), String(kLeagueSpartanBold.c_str()));
+	EXPECT_EQ(manager.getFontByName("missing"), sans);
+	EXPECT_EQ(manager.getFontByName("Sans"), sans) << "names compare byte for byte";
+	EXPECT_EQ(manager.getFontByName("ghost"), sans);
+
+	EXPECT_EQ(manager.getFontEntryByIndex(1)->font, bold);
+	EXPECT_EQ(manager.getFontEntryByIndex(1)->fontName, String("bold"));
+	EXPECT_EQ(manager.getFontEntryByIndex(2), nullptr);
+	EXPECT_EQ(manager.getFontEntryByFontPath(kDejaVuSans.c_str())->font, sans);
+	EXPECT_EQ(manager.getFontEntryByFontPath("elsewhere.ttf"), nullptr);
+
+	// Removing without deleting hands the font to the caller.
+	manager.removeFontEntry(manager.getFontEntryByIndex(0), false);
+	EXPECT_EQ(manager.getNumFonts(), 1u);
+	EXPECT_EQ(manager.getFontByName("sans"), bold);
+	EXPECT_TRUE(sans->isValid());
+	delete sans;
+	manager.removeFontEntry(manager.getFontEntryByIndex(0), true);
+	EXPECT_EQ(manager.getNumFonts(), 0u);
+	EXPECT_EQ(manager.getFontByName("bold"), nullptr);
+}
+
+TEST(FontManager, RegistersRejectedFilesAsInvalidFonts) {
+	ScratchFolder folder("font-manager-bad");
+	std::string path = folder / "bad.ttf";
+	KesTest::writeFile(path, "not a font at all");
+	FontManager manager;
+	testing::internal::CaptureStderr();
+	manager.registerFont("bad", path.c_str());
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error loading font " + path + "\n");
+	ASSERT_EQ(manager.getNumFonts(), 1u);
+	Font *font = manager.getFontByName("bad");
+	ASSERT_NE(font, nullptr);
+	EXPECT_FALSE(font->isValid());
+}
+
+// Fonts are read through the engine's file access, so a font inside a mounted folder is found
+// by its path in the search path; the folder scan registers ".ttf" files by their stem.
+TEST(FontManager, ScanRegistersFontsFoundInTheDataTree) {
+	ASSERT_FALSE(PHYSFS_isInit());
+	ScratchFolder folder("font-scan");
+	std::filesystem::create_directories(folder / "data/fonts");
+	std::filesystem::copy_file(kDejaVuSans, folder / "data/fonts/Sans.ttf");
+	std::filesystem::copy_file(kLeagueSpartanBold, folder / "data/fonts/Spartan.otf");
+	KesTest::writeFile(folder / "data/broken.ttf", "garbage");
+	KesTest::writeFile(folder / "data/readme.txt", "not a font");
+
+	testing::internal::CaptureStderr();
+	CoreServices *services = CoreServices::getInstance();
+	testing::internal::GetCapturedStderr();
+	FontManager *fonts = services->getFontManager();
+	ASSERT_NE(fonts, nullptr);
+	ASSERT_EQ(fonts->getNumFonts(), 0u);
+
+	services->getResourceManager()->addArchive((folder / "data").c_str());
+	testing::internal::CaptureStderr();
+	services->getResourceManager()->addDirResource("fonts", false);
+	std::string log = testing::internal::GetCapturedStderr();
+	EXPECT_NE(log.find("Registering font: Sans\n"), std::string::npos) << log;
+	EXPECT_EQ(log.find("Spartan"), std::string::npos) << "only .ttf files are fonts to the scan";
+	ASSERT_EQ(fonts->getNumFonts(), 1u);
+	Font *sans = fonts->getFontByName("Sans");
+	EXPECT_EQ(sans->getFontPath(), String("fonts/Sans.ttf"));
+	EXPECT_TRUE(sans->isValid()) << "read from the mounted folder, not the working directory";
+
+	// A rejected file found by the scan is registered, invalid.
+	testing::internal::CaptureStderr();
+	services->getResourceManager()->addDirResource(folder.path.c_str(), true);
+	log = testing::internal::GetCapturedStderr();
+	EXPECT_NE(log.find("Registering font: broken\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("Error loading font " + folder.path + "/data/broken.ttf\n"), std::string::npos) << log;
+	ASSERT_EQ(fonts->getNumFonts(), 3u);
+	EXPECT_FALSE(fonts->getFontByName("broken")->isValid());
+
+	testing::internal::CaptureStdout();
+	delete services;
+	testing::internal::GetCapturedStdout();
+	EXPECT_FALSE(PHYSFS_isInit());
+}
+
+} // namespace

@@ -1,0 +1,425 @@
+#include "KesCoreServices.h"
+#include "KesMaterialManager.h"
+#include "KesOSBasics.h"
+#include "KesResource.h"
+#include "KesResourceManager.h"
+#include "KesShaderModule.h"
+#include "KesTexture.h"
+
+#include "GLTestContext.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <physfs.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Kestrune;
+using KesTest::ScratchFolder;
+using KesTest::writeFile;
+
+namespace {
+
+const std::string kScanFolder = std::string(KES_TEST_DATA_DIR) + "/scan";
+
+/// Counts its own destruction.
+class CountedResource : public Resource {
+public:
+	CountedResource(int type, const char *name, int *destroyed) : Resource(type), destroyed(destroyed) {
+		setResourceName(name);
+	}
+	~CountedResource() override { (*destroyed)++; }
+	int *destroyed;
+};
+
+/// Lets the tests run the folder walk the asset scans are built on.
+class WalkingResourceManager : public ResourceManager {
+public:
+	/// (name relative to the root, whole path) of every file visited, in visiting order.
+	std::vector<std::pair<std::string, std::string>> walk(const String &folder, bool recursive) {
+		std::vector<std::pair<std::string, std::string>> visited;
+		walkFolder(folder, "", recursive, [&](const OSFileEntry &entry, const String &name) {
+			visited.emplace_back(name.c_str(), entry.wholePath.c_str());
+		});
+		return visited;
+	}
+};
+
+class ResourceManagerTest : public ::testing::Test {
+protected:
+	void SetUp() override { ASSERT_FALSE(PHYSFS_isInit()); }
+	void TearDown() override { EXPECT_FALSE(PHYSFS_isInit()); }
+};
+
+TEST_F(ResourceManagerTest, StartsAndStopsPhysicsFSOnce) {
+	testing::internal::CaptureStdout();
+	{
+		ResourceManager first;
+		EXPECT_TRUE(PHYSFS_isInit());
+		{
+			ResourceManager second;
+			EXPECT_TRUE(PHYSFS_isInit());
+		}
+		EXPECT_TRUE(PHYSFS_isInit()) << "the second manager must not stop PhysicsFS for the first";
+	}
+	EXPECT_FALSE(PHYSFS_isInit());
+	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+	          "Shutting down resource manager...\nShutting down resource manager...\n");
+
+	// PhysicsFS started by someone else is left running.
+	ASSERT_NE(PHYSFS_init(nullptr), 0);
+	testing::internal::CaptureStdout();
+	{ ResourceManager borrowed; }
+	testing::internal::GetCapturedStdout();
+	EXPECT_TRUE(PHYSFS_isInit());
+	PHYSFS_deinit();
+}
+
+TEST_F(ResourceManagerTest, DestroysTheResourcesItOwns) {
+	// Programs and cube maps belong to the manager; textures, materials and shaders to the
+	// material manager (played here by the test), so the manager only refers to them.
+	int destroyed = 0, notOwnedDestroyed = 0;
+	CountedResource texture(Resource::RESOURCE_TEXTURE, "a.png", &notOwnedDestroyed);
+	CountedResource material(Resource::RESOURCE_MATERIAL, "m", &notOwnedDestroyed);
+	CountedResource shader(Resource::RESOURCE_SHADER, "s", &notOwnedDestroyed);
+	testing::internal::CaptureStdout();
+	{
+		ResourceManager manager;
+		manager.addResource(&texture);
+		manager.addResource(new CountedResource(Resource::RESOURCE_PROGRAM, "p.vert", &destroyed));
+		manager.addResource(&material);
+		manager.addResource(new CountedResource(Resource::RESOURCE_CUBEMAP, "sky", &destroyed));
+		manager.addResource(new CountedResource(Resource::RESOURCE_PROGRAM, "p.vert", &destroyed)); // duplicates are kept
+		manager.addResource(&shader);
+		manager.addResource(nullptr);
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(manager.getResources(Resource::RESOURCE_PROGRAM).size(), 2u);
+		testing::internal::GetCapturedStderr();
+	}
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(destroyed, 3);
+	EXPECT_EQ(notOwnedDestroyed, 0);
+}
+
+TEST_F(ResourceManagerTest, ArchivesJoinTheSearchPath) {
+	ScratchFolder scratch("resourcemanager_archives");
+	writeFile(scratch / "src/data/hello.txt", "from the archive");
+	std::string zipPath = scratch / "test.pak";
+	ASSERT_TRUE(KesTest::makeZip(scratch / "src", zipPath));
+
+	testing::internal::CaptureStdout();
+	{
+		ResourceManager manager;
+
+		testing::internal::CaptureStderr();
+		manager.addArchive(zipPath);
+		manager.addArchive(scratch / "missing.pak");
+		manager.addArchive(kScanFolder); // a folder mounts like an archive
+		std::string log = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(log.find("Added archive: " + zipPath + "\n"), 0u) << log;
+		EXPECT_NE(log.find("Error adding archive to resource manager... "), std::string::npos) << log;
+		EXPECT_NE(log.find("Added archive: " + kScanFolder + "\n"), std::string::npos) << log;
+
+		OSFILE *file = OSBasics::open("data/hello.txt", "rb");
+		ASSERT_NE(file, nullptr);
+		EXPECT_EQ(file->fileType, OSFILE::TYPE_ARCHIVE_FILE);
+		char text[32] = {};
+		EXPECT_EQ(OSBasics::read(text, 1, sizeof(text) - 1, file), 16u);
+		EXPECT_STREQ(text, "from the archive");
+		OSBasics::close(file);
+
+		file = OSBasics::open("ui/b.png", "rb");
+		ASSERT_NE(file, nullptr);
+		EXPECT_EQ(file->fileType, OSFILE::TYPE_ARCHIVE_FILE);
+		OSBasics::close(file);
+
+		EXPECT_NE(manager.removeArchive(zipPath), 0);
+		EXPECT_EQ(manager.removeArchive(zipPath), 0); // no longer mounted
+		EXPECT_EQ(OSBasics::open("data/hello.txt", "rb"), nullptr);
+	}
+	testing::internal::GetCapturedStdout();
+}
+
+TEST_F(ResourceManagerTest, LooksUpByTypeAndNameWithTheDefaultTextureFallback) {
+	// Textures, materials and shaders are owned by the test, as the material manager owns them.
+	Resource textureObject(Resource::RESOURCE_TEXTURE), materialObject(Resource::RESOURCE_MATERIAL);
+	Resource laterObject(Resource::RESOURCE_TEXTURE), shaderObject(Resource::RESOURCE_SHADER);
+	Resource fallbackObject(Resource::RESOURCE_TEXTURE);
+	Resource *texture = &textureObject, *material = &materialObject, *later = &laterObject;
+	Resource *shader = &shaderObject, *fallback = &fallbackObject;
+	texture->setResourceName("a.png");
+	material->setResourceName("a.png");
+	later->setResourceName("a.png");
+	shader->setResourceName("glow");
+	fallback->setResourceName("default/default.png");
+	testing::internal::CaptureStdout();
+	{
+		ResourceManager manager;
+		for (Resource *r : {texture, material, later, shader}) manager.addResource(r);
+
+		struct Case {
+			int type;
+			const char *name;
+			Resource *expected;
+			std::string log;
+		} withoutDefault[] = {
+		    {0, "a.png", texture, "requested a.png\n"},
+		    {1, "a.png", material, "requested a.png\n"},
+		    {2, "glow", shader, "requested glow\n"},
+		    {2, "a.png", nullptr, "requested a.png\nreturn NULL\n"},
+		    {1, "missing", nullptr, "requested missing\nreturn NULL\n"},
+		    {0, "A.PNG", nullptr,
+		     "requested A.PNG\nTexture not found, using default\nrequested default/default.png\nreturn NULL\n"},
+		    {0, "default/default.png", nullptr, "requested default/default.png\nreturn NULL\n"},
+		};
+		for (const Case &c : withoutDefault) {
+			SCOPED_TRACE(c.name);
+			testing::internal::CaptureStderr();
+			EXPECT_EQ(manager.getResource(c.type, c.name), c.expected);
+			EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+		}
+
+		manager.addResource(fallback);
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(manager.getResource(0, "missing.png"), fallback);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(),
+		          "requested missing.png\nTexture not found, using default\nrequested default/default.png\n");
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(manager.getResource(1, "missing.png"), nullptr); // only textures fall back
+		testing::internal::GetCapturedStderr();
+
+		testing::internal::CaptureStderr();
+		EXPECT_TRUE(manager.getResources(5).empty());
+		std::vector<Resource *> textures = manager.getResources(0);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "requested all of type 5\nrequested all of type 0\n");
+		EXPECT_EQ(textures, (std::vector<Resource *>{texture, later, fallback}));
+	}
+	testing::internal::GetCapturedStdout();
+}
+
+TEST_F(ResourceManagerTest, FolderWalkNamesFilesRelativeToTheRoot) {
+	ScratchFolder scratch("resourcemanager_walk");
+	std::string zipPath = scratch / "scan.zip";
+	ASSERT_TRUE(KesTest::makeZip(kScanFolder, zipPath));
+
+	testing::internal::CaptureStdout();
+	{
+		WalkingResourceManager manager;
+		using Visits = std::vector<std::pair<std::string, std::string>>;
+
+		// Plain folder: the listing order is the system's, so compare sorted visits.
+		Visits plain = manager.walk(kScanFolder, true);
+		std::sort(plain.begin(), plain.end());
+		Visits expected = {
+		    {"IMAGE.PNG", kScanFolder + "/IMAGE.PNG"},
+		    {"a.png", kScanFolder + "/a.png"},
+		    {"notes.txt", kScanFolder + "/notes.txt"},
+		    {"ui/b.png", kScanFolder + "/ui/b.png"},
+		    {"ui/deeper/c.png", kScanFolder + "/ui/deeper/c.png"},
+		};
+		EXPECT_EQ(plain, expected); // ".hidden.png" is skipped
+
+		Visits flat = manager.walk(kScanFolder, false);
+		std::sort(flat.begin(), flat.end());
+		EXPECT_EQ(flat, Visits(expected.begin(), expected.begin() + 3));
+
+		// The same tree mounted at "default": PhysicsFS lists in name order, and a sub-folder
+		// is walked at its place in the listing.
+		ASSERT_NE(PHYSFS_mount(zipPath.c_str(), "default", 1), 0);
+		Visits mounted = manager.walk("default", true);
+		Visits expectedMounted = {
+		    {"IMAGE.PNG", "default/IMAGE.PNG"},
+		    {"a.png", "default/a.png"},
+		    {"notes.txt", "default/notes.txt"},
+		    {"ui/b.png", "default/ui/b.png"},
+		    {"ui/deeper/c.png", "default/ui/deeper/c.png"},
+		};
+		EXPECT_EQ(mounted, expectedMounted);
+		EXPECT_TRUE(manager.walk("nowhere", true).empty());
+	}
+	testing::internal::GetCapturedStdout();
+}
+
+} // namespace
+
+namespace {
+
+/// A shader module that "compiles" files of the extensions it is given into plain program
+/// resources, recording what it was asked.
+class RecordingShaderModule : public KestruneShaderModule {
+public:
+	explicit RecordingShaderModule(std::vector<std::string> extensions) : extensions(std::move(extensions)) {}
+
+	bool acceptsExtension(const String &extension) override {
+		return std::find(extensions.begin(), extensions.end(), extension.c_str()) != extensions.end();
+	}
+	Resource *createProgramFromFile(const String &extension, const String &fullPath) override {
+		requests.push_back(std::string(extension.c_str()) + " " + fullPath.c_str());
+		if (String("broken.frag") == OSFileEntry(fullPath, 0).name) return nullptr; // a failed compile
+		return new Resource(Resource::RESOURCE_PROGRAM);
+	}
+	String getShaderType() override { return "test"; }
+	Shader *createShader(TiXmlNode *) override { return nullptr; }
+	bool applyShaderMaterial(Renderer *, Material *, ShaderBinding *, unsigned int) override { return false; }
+	void clearShader() override {}
+	void reloadPrograms() override {}
+
+	std::vector<std::string> extensions;
+	std::vector<std::string> requests;
+};
+
+TEST_F(ResourceManagerTest, ProgramScanOffersEveryFileToEveryAcceptingModule) {
+	ScratchFolder scratch("resourcemanager_programs");
+	writeFile(scratch / "shaders/a.vert", "v");
+	writeFile(scratch / "shaders/sub/b.frag", "f");
+	writeFile(scratch / "shaders/broken.frag", "f");
+	writeFile(scratch / "shaders/c.VERT", "v");
+	writeFile(scratch / "shaders/.d.vert", "v");
+	std::string root = scratch / "shaders";
+
+	RecordingShaderModule vertexOnly({"vert"});
+	RecordingShaderModule both({"vert", "frag"});
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	{
+		// The scans reach the material manager through the services (no renderer needed here).
+		CoreServices services;
+		CoreServices::setInstance(&services);
+		ResourceManager manager;
+		manager.addShaderModule(&vertexOnly);
+		manager.addShaderModule(&both);
+		manager.addDirResource(root, false);
+
+		EXPECT_EQ(vertexOnly.requests, std::vector<std::string>{"vert " + root + "/a.vert"});
+		std::vector<std::string> asked = both.requests;
+		std::sort(asked.begin(), asked.end());
+		EXPECT_EQ(asked, (std::vector<std::string>{"frag " + root + "/broken.frag", "vert " + root + "/a.vert"}));
+
+		// One program per accepting module, named after the file, with its path.
+		std::vector<Resource *> programs = manager.getResources(Resource::RESOURCE_PROGRAM);
+		ASSERT_EQ(programs.size(), 2u);
+		for (Resource *program : programs) {
+			EXPECT_EQ(program->getResourceName(), String("a.vert"));
+			EXPECT_EQ(program->getResourcePath(), String((root + "/a.vert").c_str()));
+		}
+		EXPECT_EQ(manager.getResource(Resource::RESOURCE_PROGRAM, "a.vert"), programs[0]);
+
+		// Recursive: the sub-folder's program keeps its bare file name.
+		manager.addDirResource(root, true);
+		EXPECT_NE(manager.getResource(Resource::RESOURCE_PROGRAM, "b.frag"), nullptr);
+		EXPECT_EQ(manager.getResource(Resource::RESOURCE_PROGRAM, "sub/b.frag"), nullptr);
+	}
+	testing::internal::GetCapturedStderr();
+	testing::internal::GetCapturedStdout();
+}
+
+} // namespace
+
+namespace {
+
+/// Folder scans with real textures: core services with an OpenGL renderer and material manager.
+class ResourceScanTest : public KesTest::GLTest {
+protected:
+	ResourceManager *manager() { return CoreServices::getInstance()->getResourceManager(); }
+
+	std::vector<std::string> namesOf(int type) {
+		std::vector<std::string> names;
+		for (Resource *resource : manager()->getResources(type)) names.push_back(resource->getResourceName().c_str());
+		return names;
+	}
+};
+
+TEST_F(ResourceScanTest, TexturesAreNamedRelativeToTheScannedFolder) {
+	testing::internal::CaptureStderr();
+	manager()->addDirResource(kScanFolder, true);
+	std::vector<std::string> names = namesOf(Resource::RESOURCE_TEXTURE);
+	std::string log = testing::internal::GetCapturedStderr();
+
+	std::sort(names.begin(), names.end());
+	// "IMAGE.PNG" does not match the extension, ".hidden.png" is hidden.
+	EXPECT_EQ(names, (std::vector<std::string>{"a.png", "ui/b.png", "ui/deeper/c.png"}));
+	EXPECT_NE(log.find("Adding texture b\n"), std::string::npos) << log;
+
+	Texture *b = static_cast<Texture *>(manager()->getResource(Resource::RESOURCE_TEXTURE, "ui/b.png"));
+	ASSERT_NE(b, nullptr);
+	EXPECT_EQ(b->getResourcePath(), String((kScanFolder + "/ui/b.png").c_str()));
+	EXPECT_EQ(b->getWidth(), 2);
+}
+
+TEST_F(ResourceScanTest, NonRecursiveScanStaysInTheFolder) {
+	ScratchFolder scratch("resourcescan_flat");
+	std::string zipPath = scratch / "scan.zip";
+	ASSERT_TRUE(KesTest::makeZip(kScanFolder, zipPath));
+	ASSERT_NE(PHYSFS_mount(zipPath.c_str(), "flat", 1), 0);
+
+	testing::internal::CaptureStderr();
+	manager()->addDirResource("flat", false);
+	std::vector<std::string> names = namesOf(Resource::RESOURCE_TEXTURE);
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(names, std::vector<std::string>{"a.png"});
+	EXPECT_EQ(manager()->getResources(Resource::RESOURCE_TEXTURE)[0]->getResourcePath(), String("flat/a.png"));
+}
+
+TEST_F(ResourceScanTest, BrokenPictureDoesNotRenameTheFallbackTexture) {
+	// Mounted at the virtual root: "default/default.png" is both the fallback's file and name.
+	// "zbroken.png" is listed after "default", so the fallback exists when it fails to load.
+	ScratchFolder scratch("resourcescan_fallback");
+	writeFile(scratch / "src/default/default.png", KesTest::readFile(kScanFolder + "/a.png"));
+	writeFile(scratch / "src/zbroken.png", "not a png");
+	std::string zipPath = scratch / "data.zip";
+	ASSERT_TRUE(KesTest::makeZip(scratch / "src", zipPath));
+	ASSERT_NE(PHYSFS_mount(zipPath.c_str(), nullptr, 1), 0);
+
+	testing::internal::CaptureStderr();
+	manager()->addDirResource("", true);
+	std::vector<std::string> names = namesOf(Resource::RESOURCE_TEXTURE);
+	Resource *fallback = manager()->getResource(Resource::RESOURCE_TEXTURE, "default/default.png");
+	Resource *broken = manager()->getResource(Resource::RESOURCE_TEXTURE, "zbroken.png");
+	std::string log = testing::internal::GetCapturedStderr();
+
+	EXPECT_EQ(names, std::vector<std::string>{"default/default.png"});
+	ASSERT_NE(fallback, nullptr);
+	EXPECT_EQ(broken, fallback); // through the look-up's own fallback
+	EXPECT_NE(log.find("Texture not found, using default\n"), std::string::npos) << log;
+}
+
+TEST_F(ResourceScanTest, MaterialsFilesAreReadOncePerSection) {
+	ScratchFolder scratch("resourcescan_materials");
+	writeFile(scratch / "data/wall.png", KesTest::readFile(kScanFolder + "/a.png"));
+	writeFile(scratch / "data/game.mat",
+	          "<materials_file>"
+	          "<cubemaps><cubemap name=\"sky\">wall.png,wall.png,wall.png,wall.png,wall.png,wall.png</cubemap></cubemaps>"
+	          "<materials>"
+	          "<material name=\"brick\"><shader type=\"fixed\"><textures><texture>wall.png</texture></textures>"
+	          "</shader></material>"
+	          "<material name=\"plain\"/>"
+	          "</materials>"
+	          "</materials_file>");
+	writeFile(scratch / "data/broken.mat", "<materials><material name=\"x\">");
+	writeFile(scratch / "data/upper.MAT", "<m><materials><material name=\"never\"/></materials></m>");
+
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	manager()->addDirResource(scratch / "data", false);
+	std::vector<std::string> materials = namesOf(Resource::RESOURCE_MATERIAL);
+	std::vector<std::string> cubemaps = namesOf(Resource::RESOURCE_CUBEMAP);
+	std::string log = testing::internal::GetCapturedStderr();
+	testing::internal::GetCapturedStdout();
+
+	std::sort(materials.begin(), materials.end());
+	EXPECT_EQ(materials, (std::vector<std::string>{"brick", "plain"}));
+	EXPECT_EQ(cubemaps, std::vector<std::string>{"sky"});
+	EXPECT_EQ(CoreServices::getInstance()->getMaterialManager()->getNumMaterials(), 2u);
+
+	// The broken file is reported by each of the three scans that read it.
+	size_t errors = 0;
+	for (size_t at = log.find("XML Error: "); at != std::string::npos; at = log.find("XML Error: ", at + 1)) errors++;
+	EXPECT_EQ(errors, 3u) << log;
+	EXPECT_NE(log.find("Adding shaders from game\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("Adding cubemaps from game\n"), std::string::npos) << log;
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include "ScreenDrawFixture.h"
+
+#include "FontFiles.h"
+
+#include "KesFont.h"
+#include "KesFontManager.h"
+#include "KesLabel.h"
+#include "KesScreenImage.h"
+#include "KesScreenLabel.h"
+#include "KesTexture.h"
+
+using namespace Kestrune;
+using KesTest::Pixel;
+using KesTest::pixelNear;
+
+namespace {
+
+bool isInk(const Pixel &p) { return p.r > 160 && p.g > 160 && p.b > 160; }
+bool isBlack(const Pixel &p) { return p.r < 20 && p.g < 20 && p.b < 20; }
+bool isShadow(const Pixel &p) { return p.r > 90 && p.g < 40 && p.b < 40; }
+
+class ScreenLabelTest : public KesTest::ScreenDrawTest {
+protected:
+	void SetUp() override {
+		KesTest::ScreenDrawTest::SetUp();
+		if (HasFatalFailure()) return;
+		services->getFontManager()->registerFont("sans", KesTest::kDejaVuSans.c_str());
+	}
+};
+
+// "T" at 48 pixels: the bar across the top, the stem down the middle.
+TEST_F(ScreenLabelTest, DrawsTheTextFromItsTopLeftCorner) {
+	ScreenLabel *text = add(new ScreenLabel("T", 48, "sans", Label::AA_GRAY, false));
+	ASSERT_NE(text->getTexture(), nullptr);
+	const int w = text->getLabel()->getWidth(), h = text->getLabel()->getHeight();
+	EXPECT_DOUBLE_EQ(text->getWidth(), w);
+	EXPECT_DOUBLE_EQ(text->getHeight(), h);
+	EXPECT_EQ(text->getPositionMode(), ScreenEntity::POSITION_TOPLEFT);
+	text->positionAtBaseline = false;
+	text->setPosition(10, 10);
+	drawFrame();
+
+	const int stemX = 10 + w / 2;
+	EXPECT_TRUE(isInk(readPixel(stemX, 12))) << readPixel(stemX, 12);          // bar
+	EXPECT_TRUE(isInk(readPixel(13, 12))) << readPixel(13, 12);                // bar, left end
+	EXPECT_TRUE(isInk(readPixel(stemX, 10 + h * 2 / 3))) << readPixel(stemX, 10 + h * 2 / 3);
+	EXPECT_TRUE(isBlack(readPixel(13, 10 + h * 2 / 3))) << "beside the stem";
+	EXPECT_TRUE(isBlack(readPixel(stemX, 8))) << "above the label";
+	EXPECT_TRUE(isBlack(readPixel(8, 12))) << "left of the label";
+	EXPECT_TRUE(isBlack(readPixel(stemX, 10 + h + 1))) << "below the label";
+}
+
+// With positionAtBaseline (the default) the position marks the line of text: the glyphs sit
+// on the line size pixels below it.
+TEST_F(ScreenLabelTest, PositionAtBaselineShiftsTheTextDown) {
+	ScreenLabel *text = add(new ScreenLabel("T", 48, "sans", Label::AA_GRAY, false));
+	ASSERT_TRUE(text->positionAtBaseline);
+	const int w = text->getLabel()->getWidth();
+	const int shift = 48 - text->getLabel()->getBaselineAdjust();
+	ASSERT_GT(shift, 4);
+	text->setPosition(10, 10);
+	drawFrame();
+	const int stemX = 10 + w / 2;
+	EXPECT_TRUE(isBlack(readPixel(stemX, 11))) << "the bar moved down";
+	EXPECT_TRUE(isInk(readPixel(stemX, 10 + shift + 1)));
+	EXPECT_TRUE(isInk(readPixel(stemX, 10 + 48 - 2))) << "the stem reaches the baseline";
+	EXPECT_TRUE(isBlack(readPixel(stemX, 10 + 48 + 1))) << "and stops there";
+}
+
+// The shadow is a blurred copy in its own colour, upright, at the offset from the text's
+// top-left corner, and moves with the text.
+TEST_F(ScreenLabelTest, DropShadowIsDrawnAtItsOffset) {
+	ScreenLabel *text = add(new ScreenLabel("T", 48, "sans", Label::AA_GRAY, false));
+	text->positionAtBaseline = false;
+	text->setColor(1.0, 1.0, 1.0, 1.0);
+	text->addDropShadow(Color(1.0, 0.0, 0.0, 1.0), 1, 8, 9);
+	ScreenImage *shadow = text->getDropShadow();
+	ASSERT_NE(shadow, nullptr);
+	ASSERT_EQ(text->getNumChildren(), 1u);
+	EXPECT_EQ(text->getChildAtIndex(0), shadow);
+	const int w = text->getLabel()->getWidth(), h = text->getLabel()->getHeight();
+	EXPECT_DOUBLE_EQ(shadow->getWidth(), w);
+	EXPECT_DOUBLE_EQ(shadow->getHeight(), h);
+
+	text->setPosition(10, 10);
+	drawFrame();
+	const int stemX = 10 + w / 2;
+	// The shadow's stem, right of the text's stem and below its bar.
+	EXPECT_TRUE(isShadow(readPixel(stemX + 8, 10 + h * 2 / 3 + 9))) << readPixel(stemX + 8, 10 + h * 2 / 3 + 9);
+	// The shadow's bar is at its top (upright, not mirrored): near the top of the shadow box,
+	// left of the text's stem; its bottom corners are empty.
+	EXPECT_TRUE(isShadow(readPixel(10 + 8 + 4, 10 + 9 + 2))) << readPixel(10 + 8 + 4, 10 + 9 + 2);
+	EXPECT_TRUE(isBlack(readPixel(10 + 8 + 4, 10 + 9 + h - 4))) << readPixel(10 + 8 + 4, 10 + 9 + h - 4);
+	// The text itself, where the shadow does not reach.
+	EXPECT_TRUE(isInk(readPixel(stemX - 2, 10 + h * 2 / 3))) << readPixel(stemX - 2, 10 + h * 2 / 3);
+
+	// A second shadow replaces the first.
+	text->addDropShadow(Color(1.0, 0.0, 0.0, 1.0), 2, 3, 3);
+	EXPECT_EQ(text->getNumChildren(), 1u);
+	EXPECT_NE(text->getDropShadow(), nullptr);
+}
+
+TEST_F(ScreenLabelTest, NewTextResizesTheEntityAndItsHitBox) {
+	ScreenLabel *text = add(new ScreenLabel("i", 20, "sans", Label::AA_GRAY, false));
+	Texture *first = text->getTexture();
+	const double narrow = text->getWidth();
+	text->setText("a much longer line");
+	EXPECT_EQ(text->getText(), String("a much longer line"));
+	EXPECT_GT(text->getWidth(), narrow * 5);
+	EXPECT_DOUBLE_EQ(text->getWidth(), text->getLabel()->getWidth());
+	Rectangle box = text->getHitbox();
+	EXPECT_DOUBLE_EQ(box.w, text->getWidth());
+	EXPECT_DOUBLE_EQ(box.h, text->getHeight());
+	EXPECT_DOUBLE_EQ(box.x, -text->getWidth() / 2);
+	EXPECT_DOUBLE_EQ(box.y, -text->getHeight() / 2);
+	EXPECT_NE(text->getTexture(), nullptr);
+	EXPECT_EQ(services->getMaterialManager()->getTextureByResourcePath(""), services->getMaterialManager()->getTextureByResourcePath("")); // keeps compiling against the manager
+	(void)first;
+}
+
+TEST_F(ScreenLabelTest, CloneCopiesTextFontAndSwitchesButNotTheShadow) {
+	services->getFontManager()->registerFont("mono", KesTest::kDejaVuSansBold.c_str());
+	ScreenLabel *text = add(new ScreenLabel("Hi", 30, "mono", Label::AA_MONO, false));
+	text->positionAtBaseline = false;
+	text->addDropShadow(Color(0.0, 0.0, 0.0, 1.0), 2, 2, 2);
+	std::unique_ptr<ScreenLabel> clone(static_cast<ScreenLabel *>(text->Clone(true, false)));
+	ASSERT_NE(clone, nullptr);
+	EXPECT_EQ(clone->getText(), String("Hi"));
+	EXPECT_EQ(clone->getLabel()->getSize(), 30);
+	EXPECT_EQ(clone->getLabel()->getAntialiasMode(), Label::AA_MONO);
+	EXPECT_EQ(clone->getLabel()->getFont(), text->getLabel()->getFont());
+	EXPECT_FALSE(clone->positionAtBaseline);
+	EXPECT_EQ(clone->getDropShadow(), nullptr);
+	EXPECT_EQ(clone->getNumChildren(), 0u);
+	EXPECT_EQ(clone->getPositionMode(), ScreenEntity::POSITION_CENTER);
+	EXPECT_EQ(text->getNumChildren(), 1u) << "the source keeps its shadow";
+	EXPECT_NE(clone->getTexture(), text->getTexture());
+}
+
+// A font FreeType rejects leaves the label untextured: nothing is drawn.
+TEST_F(ScreenLabelTest, RejectedFontDrawsNothing) {
+	std::string bad = scratch / "bad.ttf";
+	KesTest::writeFile(bad, std::string(2048, '\x01'));
+	FontManager fonts;
+	::testing::internal::CaptureStderr();
+	services->getFontManager()->registerFont("bad", bad.c_str());
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error loading font " + bad + "\n");
+	ScreenLabel *text = add(new ScreenLabel("Hello", 40, "bad", Label::AA_GRAY, false));
+	// "bad" is not the first font, so it is found by name.
+	ASSERT_FALSE(text->getLabel()->getFont()->isValid());
+	EXPECT_EQ(text->getTexture(), nullptr);
+	text->addDropShadow(Color(1.0, 0.0, 0.0, 1.0), 2, 1, 1);
+	text->setText("World");
+	text->positionAtBaseline = false;
+	text->setScale(40, 40);
+	text->setPosition(20, 20);
+	drawFrame();
+	for (int y = 0; y < kHeight; y += 7)
+		for (int x = 0; x < kWidth; x += 7) ASSERT_FALSE(isShadow(readPixel(x, y))) << x << "," << y;
+}
+
+} // namespace

@@ -1,0 +1,482 @@
+#include "AudioCapture.h"
+#include "KesSound.h"
+#include "KesSoundManager.h"
+#include "TestFiles.h"
+
+#include <AL/al.h>
+#include <gtest/gtest.h>
+#include <physfs.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace Kestrune;
+using namespace KesTest;
+
+namespace {
+
+// Bursts are found above this level; test tones are 16000 (half scale) before panning.
+const int kThreshold = 300;
+
+size_t countLines(const std::string &text) {
+	size_t lines = 0;
+	for (char c : text) lines += c == '\n';
+	return lines;
+}
+
+// The left plus right RMS over a burst: independent of the pan law.
+double loudness(const Recording &rec, const Burst &burst) {
+	return burstRms(rec, burst, 0) + burstRms(rec, burst, 1);
+}
+
+class SoundTest : public ::testing::Test {
+protected:
+	/// Writes `bytes` to a file of the scratch folder and returns its path.
+	std::string file(const std::string &name, const std::string &bytes) {
+		std::string path = scratch / name;
+		writeFile(path, bytes);
+		return path;
+	}
+	// One folder per process: ctest runs test processes side by side.
+	ScratchFolder scratch{"sound-" + std::to_string((long)getpid())};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Clips played through the device keep their pitch and length.
+
+struct ToneCase {
+	const char *name;
+	bool rawBytes; ///< false: a WAV file; true: the raw-PCM constructor
+	int channels;
+	int rate;
+	int bits;
+	double frequency;
+	double seconds;
+	double pitch; ///< Sound::setPitch before playing
+};
+
+void PrintTo(const ToneCase &c, std::ostream *os) { *os << c.name; }
+
+const ToneCase kToneCases[] = {
+	{"Mono16Wav", false, 1, 22050, 16, 440.0, 0.4, 1.0},
+	{"Stereo16Wav", false, 2, 44100, 16, 660.0, 0.3, 1.0},
+	{"Mono8Wav", false, 1, 11025, 8, 330.0, 0.4, 1.0},
+	{"Stereo8Raw", true, 2, 22050, 8, 500.0, 0.3, 1.0},
+	{"Mono16RawAtPitchTwo", true, 1, 22050, 16, 440.0, 0.4, 2.0},
+};
+
+class SoundToneTest : public SoundTest, public ::testing::WithParamInterface<ToneCase> {};
+
+TEST_P(SoundToneTest, PlaysAtTheRightPitchAndLength) {
+	const ToneCase &c = GetParam();
+	std::string pcm = pcmBytes(makeTone(c.frequency, c.seconds, c.rate, c.channels), c.bits);
+	std::string path = file("tone.wav", makeWav(pcm, c.channels, c.rate, c.bits));
+
+	Recording rec;
+	ASSERT_TRUE(recordSession(
+		[&](SoundManager &) {
+			std::unique_ptr<Sound> sound;
+			if (c.rawBytes) {
+				sound.reset(new Sound(pcm.data(), (int)pcm.size(), c.channels, c.rate, c.bits));
+			} else {
+				sound.reset(new Sound(path));
+				EXPECT_EQ(sound->getFileName(), path);
+			}
+			EXPECT_NEAR(sound->getPlaybackDuration(), c.seconds, 1e-3);
+			sound->setPitch(c.pitch);
+			EXPECT_DOUBLE_EQ(sound->getPitch(), c.pitch);
+			sound->Play(false);
+			EXPECT_TRUE(sound->isPlaying());
+			waitUntilStopped(*sound);
+			EXPECT_FALSE(sound->isPlaying());
+		},
+		rec));
+
+	std::vector<Burst> bursts = findBursts(rec, kThreshold);
+	ASSERT_EQ(bursts.size(), 1u);
+	double expectedFrequency = c.frequency * c.pitch;
+	EXPECT_NEAR(toneFrequency(rec, bursts[0], 0), expectedFrequency, expectedFrequency * 0.01);
+	EXPECT_NEAR(toneFrequency(rec, bursts[0], 1), expectedFrequency, expectedFrequency * 0.01);
+	EXPECT_NEAR(bursts[0].seconds(rec.rate), c.seconds / c.pitch, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, SoundToneTest, ::testing::ValuesIn(kToneCases),
+                         [](const ::testing::TestParamInfo<ToneCase> &info) {
+	                         return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Looping and stopping.
+
+TEST_F(SoundTest, StoppedSoundFallsSilent) {
+	std::string pcm = pcmBytes(makeTone(440.0, 0.1, 22050, 1), 16);
+	Recording rec;
+	ASSERT_TRUE(recordSession(
+		[&](SoundManager &) {
+			Sound sound(pcm.data(), (int)pcm.size(), 1, 22050, 16);
+			sound.Play(true);
+			sleepSeconds(0.3);
+			EXPECT_TRUE(sound.isPlaying());
+			sound.Stop();
+			EXPECT_FALSE(sound.isPlaying());
+			sleepSeconds(0.4);
+		},
+		rec));
+	std::vector<Burst> bursts = findBursts(rec, kThreshold);
+	ASSERT_EQ(bursts.size(), 1u);
+	EXPECT_GT(bursts[0].seconds(rec.rate), 0.2); // it looped before the stop
+	double silenceAfter = double(rec.frames() - 1 - bursts[0].last) / rec.rate;
+	EXPECT_GT(silenceAfter, 0.25);
+}
+
+TEST_F(SoundTest, LoopingSoundKeepsSoundingPastItsLength) {
+	std::string pcm = pcmBytes(makeTone(440.0, 0.1, 22050, 1), 16);
+	Recording rec;
+	ASSERT_TRUE(recordSession(
+		[&](SoundManager &) {
+			Sound sound(pcm.data(), (int)pcm.size(), 1, 22050, 16);
+			sound.Play(true);
+			sleepSeconds(0.6);
+			EXPECT_TRUE(sound.isPlaying());
+		},
+		rec));
+	std::vector<Burst> bursts = findBursts(rec, kThreshold);
+	ASSERT_EQ(bursts.size(), 1u);
+	EXPECT_GT(bursts[0].seconds(rec.rate), 0.4); // at least four times the clip
+	EXPECT_NEAR(toneFrequency(rec, bursts[0], 0), 440.0, 4.4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Volume and distance attenuation, measured against the same clip played untouched first.
+
+struct GainCase {
+	const char *name;
+	std::function<void(Sound &)> setUp;
+	double expectedRatio;
+};
+
+void PrintTo(const GainCase &c, std::ostream *os) { *os << c.name; }
+
+const GainCase kGainCases[] = {
+	{"HalfVolume", [](Sound &s) { s.setVolume(0.5); }, 0.5},
+	{"PositionalFourUnitsAway",
+	 [](Sound &s) {
+		 s.setIsPositional(true);
+		 s.setSoundPosition(Vector3(0, 0, -4));
+	 },
+	 0.25},
+	{"MaximumDistanceClampsAttenuation",
+	 [](Sound &s) {
+		 s.setIsPositional(true);
+		 s.setPositionalProperties(1.0, 2.0);
+		 s.setSoundPosition(Vector3(0, 0, -4));
+	 },
+	 0.5},
+	{"ReferenceDistanceKeepsFullVolume",
+	 [](Sound &s) {
+		 s.setIsPositional(true);
+		 s.setReferenceDistance(4.0);
+		 s.setSoundPosition(Vector3(0, 0, -4));
+	 },
+	 1.0},
+	{"NonPositionalIgnoresPosition", [](Sound &s) { s.setSoundPosition(Vector3(0, 0, -4)); },
+	 1.0},
+	{"BackToNonPositionalReturnsToTheListener",
+	 [](Sound &s) {
+		 s.setIsPositional(true);
+		 s.setSoundPosition(Vector3(0, 0, -4));
+		 s.setIsPositional(false);
+	 },
+	 1.0},
+};
+
+class SoundGainTest : public SoundTest, public ::testing::WithParamInterface<GainCase> {};
+
+TEST_P(SoundGainTest, AttenuatesAsSet) {
+	std::string pcm = pcmBytes(makeTone(440.0, 0.15, 22050, 1), 16);
+	Recording rec;
+	ASSERT_TRUE(recordSession(
+		[&](SoundManager &) {
+			Sound reference(pcm.data(), (int)pcm.size(), 1, 22050, 16);
+			reference.Play(false);
+			waitUntilStopped(reference, 3.0, 0.1);
+			Sound changed(pcm.data(), (int)pcm.size(), 1, 22050, 16);
+			GetParam().setUp(changed);
+			changed.Play(false);
+			waitUntilStopped(changed);
+		},
+		rec));
+	std::vector<Burst> bursts = findBursts(rec, kThreshold / 4);
+	ASSERT_EQ(bursts.size(), 2u);
+	double ratio = loudness(rec, bursts[1]) / loudness(rec, bursts[0]);
+	EXPECT_NEAR(ratio, GetParam().expectedRatio, 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SoundGainTest, ::testing::ValuesIn(kGainCases),
+                         [](const ::testing::TestParamInfo<GainCase> &info) {
+	                         return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Playback position: seekTo and setOffset move the start; a seek past the end is ignored.
+
+TEST_F(SoundTest, SeekAndOffsetMoveThePlaybackStart) {
+	std::string pcm = pcmBytes(makeTone(440.0, 0.4, 22050, 1), 16);
+	Recording rec;
+	ASSERT_TRUE(recordSession(
+		[&](SoundManager &) {
+			Sound seeked(pcm.data(), (int)pcm.size(), 1, 22050, 16);
+			seeked.seekTo(0.3);
+			seeked.Play(false);
+			waitUntilStopped(seeked, 3.0, 0.1);
+
+			Sound offset(pcm.data(), (int)pcm.size(), 1, 22050, 16);
+			offset.setOffset(22050 / 5); // 0.2 s in
+			offset.Play(false);
+			waitUntilStopped(offset, 3.0, 0.1);
+
+			Sound pastTheEnd(pcm.data(), (int)pcm.size(), 1, 22050, 16);
+			pastTheEnd.seekTo(1.0);
+			pastTheEnd.Play(false);
+			waitUntilStopped(pastTheEnd);
+		},
+		rec));
+	std::vector<Burst> bursts = findBursts(rec, kThreshold);
+	ASSERT_EQ(bursts.size(), 3u);
+	EXPECT_NEAR(bursts[0].seconds(rec.rate), 0.1, 0.01);
+	EXPECT_NEAR(bursts[1].seconds(rec.rate), 0.2, 0.01);
+	EXPECT_NEAR(bursts[2].seconds(rec.rate), 0.4, 0.01);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ogg Vorbis through vorbisfile and the engine's file access.
+
+struct OggCase {
+	const char *name;
+	int channels;
+	int rate;
+	double frequency;
+	double seconds;
+};
+
+void PrintTo(const OggCase &c, std::ostream *os) { *os << c.name; }
+
+const OggCase kOggCases[] = {
+	{"Mono44100", 1, 44100, 440.0, 0.5},
+	{"Stereo22050", 2, 22050, 550.0, 0.4},
+};
+
+class SoundOggTest : public SoundTest, public ::testing::WithParamInterface<OggCase> {};
+
+TEST_P(SoundOggTest, DecodesToTheEncodedLengthAndPlays) {
+	const OggCase &c = GetParam();
+	std::vector<int16_t> samples = makeTone(c.frequency, c.seconds, c.rate, c.channels);
+	std::string ogg = makeOgg(samples, c.channels, c.rate);
+	ASSERT_FALSE(ogg.empty());
+	std::string path = file("tone.ogg", ogg);
+
+	Recording rec;
+	ASSERT_TRUE(recordSession(
+		[&](SoundManager &) {
+			testing::internal::CaptureStderr();
+			Sound sound(path);
+			std::string log = testing::internal::GetCapturedStderr();
+			EXPECT_EQ(log, "");
+			EXPECT_EQ(sound.getFileName(), path);
+			EXPECT_EQ(sound.getSampleLength(), (int)samples.size());
+			ASSERT_NE(sound.buffer, 0u);
+			ALint channels = 0, bits = 0, frequency = 0;
+			alGetBufferi(sound.buffer, AL_CHANNELS, &channels);
+			alGetBufferi(sound.buffer, AL_BITS, &bits);
+			alGetBufferi(sound.buffer, AL_FREQUENCY, &frequency);
+			EXPECT_EQ(channels, c.channels);
+			EXPECT_EQ(bits, 16);
+			EXPECT_EQ(frequency, c.rate);
+			EXPECT_NEAR(sound.getPlaybackDuration(), c.seconds, 1e-3);
+			sound.Play(false);
+			waitUntilStopped(sound);
+		},
+		rec));
+	std::vector<Burst> bursts = findBursts(rec, kThreshold);
+	ASSERT_EQ(bursts.size(), 1u);
+	EXPECT_NEAR(toneFrequency(rec, bursts[0], 0), c.frequency, c.frequency * 0.01);
+	EXPECT_NEAR(bursts[0].seconds(rec.rate), c.seconds, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SoundOggTest, ::testing::ValuesIn(kOggCases),
+                         [](const ::testing::TestParamInfo<OggCase> &info) {
+	                         return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Files that cannot be decoded: one log line naming the file, an empty sound that plays
+// silence, and nothing read out of bounds.
+
+std::string validOgg() { return makeOgg(makeTone(440.0, 0.2, 22050, 1), 1, 22050); }
+
+std::string withField32(std::string wav, size_t at, unsigned value) {
+	for (int i = 0; i < 4; i++) wav[at + i] = char((value >> (8 * i)) & 0xFF);
+	return wav;
+}
+std::string withField16(std::string wav, size_t at, unsigned value) {
+	wav[at] = char(value & 0xFF);
+	wav[at + 1] = char((value >> 8) & 0xFF);
+	return wav;
+}
+
+struct BadFileCase {
+	const char *name;
+	const char *fileName;
+	std::function<std::string()> bytes;
+};
+
+void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.name; }
+
+std::string goodWav() { return makeWav(pcmBytes(makeTone(440, 0.05, 22050, 2), 16), 2, 22050, 16); }
+
+const BadFileCase kBadFiles[] = {
+	{"WavZeroChannels", "bad.wav", [] { return withField16(goodWav(), 22, 0); }},
+	{"WavSixChannels", "bad.wav", [] { return withField16(goodWav(), 22, 6); }},
+	{"WavZeroSampleRate", "bad.wav", [] { return withField32(goodWav(), 24, 0); }},
+	{"WavHugeSampleRate", "bad.wav", [] { return withField32(goodWav(), 24, 0xFFFFFFFFu); }},
+	{"WavZeroBits", "bad.wav", [] { return withField16(goodWav(), 34, 0); }},
+	{"WavTwelveBits", "bad.wav", [] { return withField16(goodWav(), 34, 12); }},
+	{"WavSixtyFourBits", "bad.wav", [] { return withField16(goodWav(), 34, 64); }},
+	{"WavHeaderCutShort", "bad.wav", [] { return goodWav().substr(0, 30); }},
+	{"WavEmptyFile", "bad.WAV", [] { return std::string(); }},
+	{"OggGarbage", "bad.ogg",
+	 [] {
+		 std::string junk;
+		 for (int i = 0; i < 5000; i++) junk.push_back(char((i * 7919) ^ (i >> 3)));
+		 return junk;
+	 }},
+	{"OggEmptyFile", "bad.ogg", [] { return std::string(); }},
+	{"OggCutInsideTheHeaders", "bad.OGG", [] { return validOgg().substr(0, 100); }},
+	{"WavBytesNamedOgg", "bad.ogg", [] { return goodWav(); }},
+};
+
+class SoundBadFileTest : public SoundTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(SoundBadFileTest, GivesAnEmptySoundWithOneLogLine) {
+	std::string path = file(GetParam().fileName, GetParam().bytes());
+	SoundManager manager;
+	testing::internal::CaptureStderr();
+	std::unique_ptr<Sound> sound(new Sound(path));
+	std::string log = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(countLines(log), 1u) << log;
+	EXPECT_NE(log.find("SOUND ERROR: "), std::string::npos) << log;
+	EXPECT_NE(log.find(path), std::string::npos) << log;
+	EXPECT_EQ(sound->getFileName(), path);
+	EXPECT_EQ(sound->buffer, 0u);
+	EXPECT_EQ(sound->getSampleLength(), -1);
+
+	// The empty sound is usable and quiet in the log too.
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(sound->getPlaybackDuration(), 0.0);
+	sound->Play(true);
+	sound->setVolume(0.5);
+	sound->seekTo(0.0);
+	sound->Stop();
+	EXPECT_FALSE(sound->isPlaying());
+	log = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(log, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SoundBadFileTest, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFileCase> &info) {
+	                         return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// The fixed-layout WAV reader on files that are odd but readable.
+
+TEST_F(SoundTest, WavSampleLengthsAndShortData) {
+	SoundManager manager;
+	std::string pcm16 = pcmBytes(makeTone(440, 0.1, 10000, 2), 16); // 4000 bytes
+	ASSERT_EQ(pcm16.size(), 4000u);
+	std::string pcm8 = pcmBytes(makeTone(440, 0.1, 10000, 1), 8);
+
+	Sound stereo16(file("s16.wav", makeWav(pcm16, 2, 10000, 16)));
+	EXPECT_EQ(stereo16.getSampleLength(), 2000);
+	EXPECT_NE(stereo16.buffer, 0u);
+
+	Sound mono8(file("m8.wav", makeWav(pcm8, 1, 10000, 8)));
+	EXPECT_EQ(mono8.getSampleLength(), -1);
+	EXPECT_NEAR(mono8.getPlaybackDuration(), 0.1, 1e-4);
+
+	// Declared data size past the end of the file: what is there is loaded, with one line.
+	std::string lying = withField32(makeWav(pcm16, 2, 10000, 16), 40, 1000000);
+	testing::internal::CaptureStderr();
+	Sound shortData(file("short.wav", lying));
+	std::string log = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(log, "SOUND ERROR: LoadWav: Cannot read wav file " + (scratch / "short.wav") + "\n");
+	EXPECT_EQ(shortData.getSampleLength(), 2000);
+	EXPECT_NEAR(shortData.getPlaybackDuration(), 0.1, 1e-4);
+
+	// A file cut inside a frame loses the partial frame only.
+	std::string cut = makeWav(pcm16, 2, 10000, 16);
+	cut.resize(cut.size() - 3);
+	testing::internal::CaptureStderr();
+	Sound cutFrame(file("cut.wav", cut));
+	testing::internal::GetCapturedStderr();
+	EXPECT_NE(cutFrame.buffer, 0u);
+	EXPECT_NEAR(cutFrame.getPlaybackDuration(), 0.1 - 1.0 / 10000, 1e-5);
+}
+
+TEST_F(SoundTest, WavWithLongerFmtChunkIsReportedAndStillLoads) {
+	SoundManager manager;
+	std::string pcm = pcmBytes(makeTone(440, 0.1, 10000, 1), 16);
+	std::string wav = makeWav(pcm, 1, 10000, 16);
+	// An 18-byte fmt chunk: two extra bytes before "data".
+	wav = withField32(wav, 16, 18);
+	wav.insert(36, std::string(2, '\0'));
+	std::string path = file("fmt18.wav", wav);
+	testing::internal::CaptureStderr();
+	Sound sound(path);
+	std::string log = testing::internal::GetCapturedStderr();
+	EXPECT_NE(log.find("SOUND ERROR: LoadWav: Wrong wav file format. This file is not a .wav file "
+	                   "(no data subchunk): " + path + "\n"),
+	          std::string::npos)
+	    << log;
+	EXPECT_NE(sound.buffer, 0u);
+	EXPECT_GT(sound.getPlaybackDuration(), 0.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fallback clip for files that cannot be opened.
+
+TEST_F(SoundTest, MissingFileFallsBackToTheDefaultClip) {
+	SoundManager manager;
+	{
+		testing::internal::CaptureStderr();
+		Sound none("missing.ogg");
+		std::string log = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(none.getFileName(), "default/default.wav");
+		EXPECT_EQ(none.buffer, 0u); // no default clip anywhere yet
+		EXPECT_NE(log.find("LoadWav: Could not load wav from default/default.wav"), std::string::npos)
+		    << log;
+	}
+
+	std::string pcm = pcmBytes(makeTone(440, 0.25, 8000, 1), 16);
+	writeFile(scratch / "assets/default/default.wav", makeWav(pcm, 1, 8000, 16));
+	bool ownPhysFS = !PHYSFS_isInit();
+	if (ownPhysFS) {
+		ASSERT_NE(PHYSFS_init(nullptr), 0);
+	}
+	std::string mounted = scratch / "assets";
+	ASSERT_NE(PHYSFS_mount(mounted.c_str(), nullptr, 1), 0);
+	{
+		Sound fallback("missing.ogg");
+		EXPECT_EQ(fallback.getFileName(), "default/default.wav");
+		EXPECT_EQ(fallback.getSampleLength(), 2000);
+		EXPECT_NEAR(fallback.getPlaybackDuration(), 0.25, 1e-4);
+	}
+	PHYSFS_unmount(mounted.c_str());
+	if (ownPhysFS) PHYSFS_deinit();
+}
+
+} // namespace

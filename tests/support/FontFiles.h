@@ -1,0 +1,19 @@
+#pragma once
+
+// Font files for the text tests: the Debian fonts installed by scripts/deps, and a small
+// bitmap font made for the tests.
+
+#include <string>
+
+namespace KesTest {
+
+/// DejaVu Sans (fonts-dejavu-core): outlines, a Unicode map and a kerning table (A-V kerns).
+inline const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const std::string kDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+/// League Spartan Bold (fonts-league-spartan): an OpenType (CFF) display face.
+inline const std::string kLeagueSpartanBold = "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf";
+/// An 8-pixel bitmap-only font (1-bit rows): "A" is an 8 × 8 box with ink in its top four
+/// rows, "B" one with ink in its left four columns; both advance 8 pixels.
+inline const std::string kTinyBitmapFont = std::string(KES_TEST_DATA_DIR) + "/fonts/tiny8.bdf";
+
+} // namespace KesTest
