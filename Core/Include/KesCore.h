@@ -188,6 +188,10 @@ public:
 	/// Fills each non-null pointer from the main display's current mode (refresh rate
 	/// truncated). Supplied by the platform build; see the platform core.
 	static void getScreenInfo(int *width, int *height, int *refreshRate);
+	/// Replaces the display query behind getScreenInfo (null restores it): for test cores and
+	/// hosts without a display. Set it before constructing a core.
+	typedef void (*ScreenInfoSource)(int *width, int *height, int *refreshRate);
+	static void setScreenInfoSource(ScreenInfoSource source);
 
 protected:
 	CoreMutex *eventMutex = nullptr; ///< Created, owned and deleted by the platform core.

@@ -46,6 +46,8 @@ public:
 	double perlinPosX;
 	double perlinPosY;
 	double perlinPosZ;
+	/// The emitter's centre (its base matrix translation) at the last emission.
+	Vector3 emissionOrigin;
 };
 
 } // namespace Kestrune

@@ -79,11 +79,13 @@ public:
 	/// brightness, a position in the emission box, the curves' start scale and colour.
 	void resetParticle(Particle *particle);
 	/// One frame of every active particle, with the time since the emitter's timer last
-	/// triggered. Runs from the emitter entity's Update.
+	/// triggered. Runs from the emitter entity's Update. Particles emitted before the first
+	/// frame (while the emitter was still being placed) first move along with the emitter.
 	void updateEmitter();
 
-	/// Grows the pool to count (never shrinks it), shows the first count bodies and hides the
-	/// rest, and scatters the ages. count is clamped to [0, MAX_PARTICLES] with a log line.
+	/// Grows the pool to count (never shrinks it; new particles are emitted), shows the first
+	/// count bodies and hides the rest, and scatters the ages. count is clamped to
+	/// [0, MAX_PARTICLES] with a log line.
 	void setParticleCount(int count);
 	/// The active particle count.
 	unsigned int getNumParticles() const;
@@ -174,6 +176,12 @@ public:
 	Timer *timer;
 
 protected:
+	/// Set when particles were emitted outside a frame (construction, a growing
+	/// `setParticleCount`); the next `updateEmitter` carries the pool from index `placeFrom` on
+	/// along by the distance the emitter has moved since their emission.
+	bool placeOnNextFrame;
+	size_t placeFrom;
+
 	/// A new particle for the pool, linked and placed in screen (not emitter) space, with the
 	/// emitter's direction, deviation and lifespan; not yet emitted.
 	Particle *addPoolParticle();

@@ -21,14 +21,15 @@ class Texture;
 ///
 /// A screen registers itself with the screen manager when constructed and is drawn every frame
 /// from then on, after the screens created before it. It does not own the entities added to
-/// it: destroying a screen leaves them alive (and unparented).
+/// it: destroying a screen leaves them alive, still linked to the destroyed root (add them to
+/// another parent, or delete them, before using their parent chain).
 class Screen : public EventDispatcher {
 public:
 	/// Registers with CoreServices::getInstance()->getScreenManager() and takes the services'
 	/// renderer.
 	Screen();
 	/// Leaves the manager's list, deletes the filter bindings and the scene texture; the
-	/// entities added to the screen survive with no parent.
+	/// entities added to the screen are not touched (they may be deleted before or after it).
 	virtual ~Screen();
 
 	Screen(const Screen &) = delete;
@@ -51,7 +52,7 @@ public:
 	void setScreenOffset(double x, double y) { screenOffset.set(x, y); }
 	Vector2 getScreenOffset() const { return screenOffset; }
 	/// With newVal, the screen is height units tall with the origin at its centre (y down),
-	/// and as wide as the window's aspect ratio makes it.
+	/// and as wide as the window's width-to-height ratio makes it.
 	void setNormalizedCoordinates(bool newVal, double height = 1.0);
 	/// The screen's renderer only (not the root's). Not owned.
 	void setRenderer(Renderer *newRenderer) { renderer = newRenderer; }

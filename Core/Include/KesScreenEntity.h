@@ -142,7 +142,7 @@ public:
 	/// Translations (and the children's top-left offset) are rounded to whole units.
 	bool snapToPixels;
 	/// Only entities with this set are hit-tested and announce mouse events; their children are
-	/// walked either way.
+	/// walked either way (unless the entity is disabled: a disabled subtree is not hit at all).
 	bool processInputEvents;
 	double width;  ///< Screen units.
 	double height; ///< Screen units.

@@ -33,13 +33,15 @@ public:
 	void updateTexture();
 	/// Replaces any previous shadow with a copy of the current text image blurred by size
 	/// (truncated to whole pixels), drawn in color at (offsetX, offsetY) from the label's
-	/// top-left corner. The shadow does not follow later text changes.
+	/// top-left corner. The shadow does not follow later text changes. A label without a valid
+	/// font gets no shadow.
 	void addDropShadow(Color color, double size, double offsetX, double offsetY);
 	/// Owned; a child of this entity; null without a shadow.
 	ScreenImage *getDropShadow() const { return dropShadow; }
 
 	/// With positionAtBaseline, shifts the drawing (and the children) down by size − baseline
-	/// adjust, then draws the textured rectangle.
+	/// adjust, then draws the textured rectangle. Without a texture (no valid font) nothing is
+	/// drawn.
 	void Render() override;
 	/// A new label of the same text, size, font and anti-alias mode (not premultiplied, no
 	/// shadow) with the shape settings; the caller owns it.

@@ -36,7 +36,7 @@ public:
 };
 
 /// One material's values for one shader: textures, cube maps, parameters and render-target
-/// connections. The base stores local parameters and render-target bindings; the shader-specific
+/// connections. The base stores local parameters and render-target bindings; the per-shader
 /// subclasses store textures and parsed parameters.
 class ShaderBinding : public KesBase {
 public:

@@ -45,7 +45,8 @@ ParticleEmitter::ParticleEmitter(const String &textureFile, Mesh *particleMesh, 
 	  perlinEnabled(false), rotationSpeed(100.0), emitterType(emitterType), particleBlendingMode(0),
 	  isScreenEmitter(false), particleMesh(particleMesh), allAtOnce(false), particleType(particleType),
 	  particleMaterial(nullptr), particleTexture(nullptr), textureFile(textureFile), emitterIsEnabled(true),
-	  motionPerlin(nullptr), numParticles(0.0), timer(nullptr) {
+	  motionPerlin(nullptr), numParticles(0.0), timer(nullptr), placeOnNextFrame(false),
+	  placeFrom(0) {
 	makeFlatCurve(scaleCurve);
 	makeFlatCurve(colorCurveR);
 	makeFlatCurve(colorCurveG);
@@ -123,6 +124,9 @@ void ParticleEmitter::createParticles() {
 		particle->life = random01() * particle->lifespan;
 	}
 	updateEmitter();
+	// The emitter is usually placed after it is built: its first frame takes the particles along.
+	placeOnNextFrame = true;
+	placeFrom = 0;
 }
 
 void ParticleEmitter::resetParticle(Particle *particle) {
@@ -150,7 +154,8 @@ void ParticleEmitter::resetParticle(Particle *particle) {
 	particle->brightness = 1.0 - (2.0 * b * random01() - b);
 
 	Entity *body = particle->particleBody;
-	body->setPosition(base[3][0], base[3][1], base[3][2]);
+	particle->emissionOrigin = Vector3(base[3][0], base[3][1], base[3][2]);
+	body->setPosition(particle->emissionOrigin);
 	body->Translate(offset);
 	body->rebuildTransformMatrix();
 
@@ -169,6 +174,17 @@ void ParticleEmitter::resetParticle(Particle *particle) {
 void ParticleEmitter::updateEmitter() {
 	const double t = timer->getElapsedf();
 	const Vector3 compoundScale = getParticleCompoundScale();
+
+	if (placeOnNextFrame) {
+		placeOnNextFrame = false;
+		Matrix4 base = getBaseMatrix();
+		const Vector3 origin(base[3][0], base[3][1], base[3][2]);
+		for (size_t i = placeFrom; i < particles.size(); i++) {
+			Particle *particle = particles[i];
+			particle->particleBody->Translate(origin - particle->emissionOrigin);
+			particle->emissionOrigin = origin;
+		}
+	}
 
 	for (size_t i = 0; i < particles.size() && static_cast<double>(i) < numParticles; i++) {
 		Particle *particle = particles[i];
@@ -229,9 +245,17 @@ void ParticleEmitter::updateEmitter() {
 
 void ParticleEmitter::setParticleCount(int count) {
 	const unsigned int newCount = clampParticleCount(static_cast<double>(count));
-	while (particles.size() < newCount) {
-		Particle *particle = addPoolParticle();
-		particle->life = random01() * particle->lifespan;
+	if (particles.size() < newCount) {
+		if (!placeOnNextFrame)
+			placeFrom = particles.size();
+		// Emitted like the first pool (otherwise they would sit at the origin of the screen for
+		// their first life), at the emitter's place on the next frame.
+		while (particles.size() < newCount) {
+			Particle *particle = addPoolParticle();
+			resetParticle(particle);
+			particle->life = random01() * particle->lifespan;
+		}
+		placeOnNextFrame = true;
 	}
 	numParticles = newCount;
 	for (size_t i = 0; i < particles.size(); i++)

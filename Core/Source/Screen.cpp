@@ -50,13 +50,8 @@ Screen::~Screen() {
 	filterBindings.clear();
 	delete sceneTexture;
 	sceneTexture = nullptr;
-	// The entities outlive the root they were added to: leave them unparented rather than
-	// pointing at a destroyed root.
-	for (Entity *child : rootEntity.children) {
-		if (child->getParentEntity() == &rootEntity)
-			child->setParentEntity(nullptr);
-	}
-	rootEntity.children.clear();
+	// The entities are not touched: they may already be gone, and those still alive keep a
+	// parent link to the destroyed root until they are added elsewhere.
 }
 
 void Screen::addChild(ScreenEntity *newEntity) {

@@ -67,6 +67,8 @@ void ScreenLabel::addDropShadow(Color color, double size, double offsetX, double
 		delete dropShadow;
 		dropShadow = nullptr;
 	}
+	// A label without a valid font has no pixels, and so no shadow.
+	if (!label->getPixels()) return;
 	Image *shadowImage = new Image(label);
 	shadowImage->fastBlur(int(size));
 	dropShadow = new ScreenImage(shadowImage);
@@ -78,6 +80,8 @@ void ScreenLabel::addDropShadow(Color color, double size, double offsetX, double
 }
 
 void ScreenLabel::Render() {
+	// Text in a missing or rejected font shows nothing (not an empty rectangle).
+	if (!texture) return;
 	if (positionAtBaseline) {
 		Renderer *renderer = CoreServices::getInstance()->getRenderer();
 		if (renderer) renderer->translate2D(0.0, double(label->getSize() - label->getBaselineAdjust()));

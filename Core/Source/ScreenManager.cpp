@@ -49,10 +49,10 @@ void ScreenManager::Update() {
 		Renderer *renderer = screen->getRenderer();
 		if (screen->enabled && renderer) {
 			if (screen->normalizedCoordinates) {
-				double aspect = renderer->getYRes() > 0
+				double ratio = renderer->getYRes() > 0
 					? static_cast<double>(renderer->getXRes()) / static_cast<double>(renderer->getYRes())
 					: 1.0;
-				renderer->setOrthoMode(aspect * screen->normalizedHeight, screen->normalizedHeight, true);
+				renderer->setOrthoMode(ratio * screen->normalizedHeight, screen->normalizedHeight, true);
 			} else {
 				renderer->setOrthoMode(renderer->getXRes(), renderer->getYRes(), false);
 			}

@@ -3,6 +3,9 @@
 #include "KesEvent.h"
 #include "KesParticle.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace Kestrune {
 
 ScreenParticleEmitter::ScreenParticleEmitter(const String &imageFile, int particleType, int emitterType,
@@ -17,10 +20,15 @@ ScreenParticleEmitter::ScreenParticleEmitter(const String &imageFile, int partic
 }
 
 ScreenParticleEmitter::~ScreenParticleEmitter() {
-	for (Particle *particle : particles) {
-		removeChild(particle->particleBody);
+	// One pass over the children: removing the bodies one by one costs O(n²) on a large pool.
+	std::unordered_set<Entity *> bodies;
+	for (Particle *particle : particles)
+		bodies.insert(particle->particleBody);
+	children.erase(std::remove_if(children.begin(), children.end(),
+					   [&bodies](Entity *child) { return bodies.count(child) != 0; }),
+		children.end());
+	for (Particle *particle : particles)
 		delete particle;
-	}
 	particles.clear();
 }
 

@@ -41,7 +41,7 @@ void ScreenShape::buildShapeMesh() {
 		}
 		Polygon *polygon = new Polygon();
 		// Top edge first (y grows downwards); v = 1 is the top of the picture.
-		polygon->addVertex(-hw, -hh, 0, 0, 0);
+		polygon->addVertex(-hw, -hh, 0, 0, 1);
 		polygon->addVertex(w - hw, -hh, 0, 1, 1);
 		polygon->addVertex(w - hw, h - hh, 0, 1, 0);
 		polygon->addVertex(-hw, h - hh, 0, 0, 0);
@@ -159,7 +159,7 @@ void ScreenShape::Render() {
 		renderer->setLineSmooth(true);
 	}
 	renderer->setLineSize(strokeWidth);
-	
+	renderer->setVertexColor(strokeColor.r, strokeColor.g, strokeColor.b, strokeColor.a);
 	const int previousMode = renderer->getRenderMode();
 	renderer->setRenderMode(Renderer::RENDER_WIREFRAME);
 	renderer->pushDataArrayForMesh(mesh, RenderDataArray::ARRAY_POSITIONS);

@@ -48,7 +48,7 @@ int leadingInteger(const String &text) {
 void SpriteAnimation::setOffsetsFromFrameString(const String &newFrames) {
 	framesOffsets.clear();
 	// A sheet narrower than one frame still has one frame per row: never divide by zero.
-	const int perRow = numFramesX;
+	const int perRow = numFramesX > 0 ? numFramesX : 1;
 	const std::vector<String> pieces = newFrames.split(",");
 	for (const String &piece : pieces) {
 		const int v = leadingInteger(piece);
@@ -105,7 +105,7 @@ int ScreenSprite::framesAlong(bool horizontal) const {
 	const double ratio = (horizontal ? texture->getWidth() : texture->getHeight()) / frameSize;
 	// Frames larger than the picture (a small fallback texture, say), a zero, negative or NaN
 	// frame size: one frame.
-	if (false) {
+	if (!(frameSize > 0.0) || !(ratio >= 1.0)) {
 		return 1;
 	}
 	if (ratio >= static_cast<double>(INT_MAX)) {
@@ -223,7 +223,9 @@ void ScreenSprite::playAnimation(const String &name, int startFrame, bool once) 
 			continue;
 		}
 		// Nothing to show: an empty frame list would divide by zero below and in Update.
-
+		if (animation->numFrames <= 0) {
+			continue;
+		}
 		if (animation == currentAnimation && !playingOnce) {
 			return;
 		}

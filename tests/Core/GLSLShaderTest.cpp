@@ -9,6 +9,7 @@
 #include "KesOpenGLRenderer.h"
 #include "KesOpenGLTexture.h"
 #include "KesShaderBinding.h"
+#include "KesVector3.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -236,4 +237,53 @@ TEST_F(GLSLShaderTest, ReloadingRebuildsProgramsShadersAndTextures) {
 	renderer->BeginRender();
 	drawPass(sampled, nullptr, 0);
 	EXPECT_TRUE(pixelNear(centre(), 0, 255, 0));
+}
+
+TEST_F(GLSLShaderTest, FeedsFrameLightsIntoTheShadersLightSlots) {
+	loadLibrary();
+	Material *tinted = material("Tinted"); // one area light slot, two spot light slots
+	ASSERT_NE(tinted, nullptr);
+	Texture *shadowMap = materials->getTextureByResourcePath("tex/green.png");
+	ASSERT_NE(shadowMap, nullptr);
+	renderer->clearLights();
+	renderer->addLight(0, Vector3(1, 2, 3), Vector3(0, 0, -1), Renderer::LIGHT_AREA, Color(1.0, 0.5, 0.25, 1.0),
+		Color(1.0, 1.0, 1.0, 1.0), 1.0, 0.0, 0.0, 2.0, 180.0, 0.0, false, nullptr, nullptr);
+	renderer->addLight(0, Vector3(0, 0, 5), Vector3(0, 0, -1), Renderer::LIGHT_SPOT, Color(0.0, 1.0, 0.0, 1.0),
+		Color(1.0, 1.0, 1.0, 1.0), 1.0, 0.5, 0.0, 1.0, 30.0, 2.0, true, nullptr, shadowMap);
+
+	renderer->applyMaterial(tinted, nullptr, 0);
+	renderer->clearShader();
+	renderer->applyMaterial(tinted, nullptr, 0);
+
+	GLfloat v[4] = {0, 0, 0, 0};
+	glGetLightfv(GL_LIGHT0, GL_DIFFUSE, v); // colour × intensity
+	EXPECT_FLOAT_EQ(v[0], 2.0f);
+	EXPECT_FLOAT_EQ(v[1], 1.0f);
+	EXPECT_FLOAT_EQ(v[2], 0.5f);
+	glGetLightfv(GL_LIGHT0, GL_POSITION, v); // eye space, identity camera
+	EXPECT_FLOAT_EQ(v[0], 1.0f);
+	EXPECT_FLOAT_EQ(v[2], 3.0f);
+	EXPECT_FLOAT_EQ(v[3], 1.0f);
+
+	glGetLightfv(GL_LIGHT1, GL_SPOT_CUTOFF, v); // spot light 0 follows the area slots
+	EXPECT_FLOAT_EQ(v[0], 30.0f);
+	glGetLightfv(GL_LIGHT1, GL_LINEAR_ATTENUATION, v);
+	EXPECT_FLOAT_EQ(v[0], 0.5f);
+	glGetLightfv(GL_LIGHT1, GL_DIFFUSE, v);
+	EXPECT_FLOAT_EQ(v[1], 1.0f);
+
+	// The second spot slot has no light this frame and stays reset.
+	glGetLightfv(GL_LIGHT2, GL_DIFFUSE, v);
+	EXPECT_FLOAT_EQ(v[0] + v[1] + v[2] + v[3], 0.0f);
+	glGetLightfv(GL_LIGHT2, GL_SPOT_CUTOFF, v);
+	EXPECT_FLOAT_EQ(v[0], 180.0f);
+
+	// The shadowed spot light's map takes unit 0, ahead of the material's textures.
+	GLint bound = 0;
+	glActiveTexture(GL_TEXTURE0);
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+	EXPECT_EQ((GLuint)bound, static_cast<OpenGLTexture *>(shadowMap)->getTextureID());
+	renderer->clearShader();
+	renderer->clearLights();
+	EXPECT_EQ(gl->takeGLError(), 0u);
 }

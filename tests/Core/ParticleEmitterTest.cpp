@@ -208,6 +208,7 @@ TEST_P(ParticleExpiryTest, ExpiredParticlesAreReemittedOnlyByAnEnabledContinuous
 	s.radius = Vector3(4, 4, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 10, 10);
 	emitter->enableEmitter(c.enabled);
+	step(16);
 	std::vector<Vector3> before;
 	for (unsigned int i = 0; i < 6; i++) {
 		before.push_back(bodyPosition(emitter, i));
@@ -288,6 +289,8 @@ TEST_P(ParticleGravityTest, GravityIsSubtractedFromTheVelocity) {
 	ScreenParticleEmitter *emitter = makeEmitter(s, 50, 50);
 	emitter->particleSpeedMod = c.speedMod;
 	emitter->setAllAtOnce(true);
+	// A frame of no time: the particles move to the emitter's place.
+	emitter->Update();
 	std::vector<Vector3> start;
 	for (unsigned int i = 0; i < 3; i++) {
 		start.push_back(bodyPosition(emitter, i));
@@ -437,8 +440,8 @@ TEST_F(ParticleEmitterTest, NaNAgeReadsAsTheStartOfLife) {
 TEST_F(ParticleEmitterTest, ParticleCountGrowsHidesAndIsClamped) {
 	EmitterSetup s;
 	s.count = 10;
-	s.lifespan = 1.0;
-	ScreenParticleEmitter *emitter = makeEmitter(s);
+	s.lifespan = 1000.0;
+	ScreenParticleEmitter *emitter = makeEmitter(s, 30, 30);
 
 	emitter->setParticleCount(5);
 	EXPECT_EQ(emitter->getNumParticles(), 5u);
@@ -451,9 +454,16 @@ TEST_F(ParticleEmitterTest, ParticleCountGrowsHidesAndIsClamped) {
 	step(100);
 	EXPECT_EQ(emitter->getParticleAtIndex(7)->life, hiddenLife);
 
+	// Grown after the emitter moved: the new particles are emitted where it is now, the live
+	// ones stay where they are.
+	emitter->setPosition(70, 80);
 	emitter->setParticleCount(12);
 	EXPECT_EQ(emitter->getNumParticles(), 12u);
 	EXPECT_EQ(emitter->getNumChildren(), 12u);
+	step(100);
+	for (unsigned int i = 0; i < 12; i++) {
+		EXPECT_EQ(bodyPosition(emitter, i), i < 10 ? Vector3(30, 30, 0) : Vector3(70, 80, 0)) << i;
+	}
 	for (unsigned int i = 0; i < 12; i++) {
 		Entity *body = emitter->getParticleAtIndex(i)->particleBody;
 		EXPECT_TRUE(body->visible) << i;
@@ -524,8 +534,15 @@ TEST_F(ParticleEmitterTest, CloneCopiesTheParametersButNotTheParticles) {
 		for (unsigned int i = 0; i < 7; i++) {
 			EXPECT_EQ(clone->getParticleAtIndex(i)->particleBody->blendingMode, Renderer::BLEND_ADD);
 		}
-		// The clone runs on its own.
+		// Placed by the caller after cloning: its first frame carries the particles along. In
+		// top-left mode the emission box is centred on the 20 × 8 emitter box.
+		clone->setPosition(133, 144);
 		clone->Update();
+		for (unsigned int i = 0; i < 7; i++) {
+			const Vector3 p = clone->getParticleAtIndex(i)->particleBody->getPosition();
+			EXPECT_NEAR(p.x, 133 + 10, 10.0 + kTol) << i;
+			EXPECT_NEAR(p.y, 144 + 4, 4.0 + kTol) << i;
+		}
 	}
 	parent.removeChild(emitter);
 	emitter->setParentEntity(nullptr);

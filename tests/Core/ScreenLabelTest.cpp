@@ -73,7 +73,7 @@ TEST_F(ScreenLabelTest, DropShadowIsDrawnAtItsOffset) {
 	ScreenLabel *text = add(new ScreenLabel("T", 48, "sans", Label::AA_GRAY, false));
 	text->positionAtBaseline = false;
 	text->setColor(1.0, 1.0, 1.0, 1.0);
-	text->addDropShadow(Color(1.0, 0.0, 0.0, 1.0), 1, 8, 9);
+	text->addDropShadow(Color(1.0, 0.0, 0.0, 1.0), 1, 12, 9);
 	ScreenImage *shadow = text->getDropShadow();
 	ASSERT_NE(shadow, nullptr);
 	ASSERT_EQ(text->getNumChildren(), 1u);
@@ -85,14 +85,22 @@ TEST_F(ScreenLabelTest, DropShadowIsDrawnAtItsOffset) {
 	text->setPosition(10, 10);
 	drawFrame();
 	const int stemX = 10 + w / 2;
-	// The shadow's stem, right of the text's stem and below its bar.
-	EXPECT_TRUE(isShadow(readPixel(stemX + 8, 10 + h * 2 / 3 + 9))) << readPixel(stemX + 8, 10 + h * 2 / 3 + 9);
-	// The shadow's bar is at its top (upright, not mirrored): near the top of the shadow box,
-	// left of the text's stem; its bottom corners are empty.
-	EXPECT_TRUE(isShadow(readPixel(10 + 8 + 4, 10 + 9 + 2))) << readPixel(10 + 8 + 4, 10 + 9 + 2);
-	EXPECT_TRUE(isBlack(readPixel(10 + 8 + 4, 10 + 9 + h - 4))) << readPixel(10 + 8 + 4, 10 + 9 + h - 4);
+	// The shadow's stem, right of the text's stem.
+	EXPECT_TRUE(isShadow(readPixel(stemX + 12, 10 + h * 2 / 3 + 9))) << readPixel(stemX + 12, 10 + h * 2 / 3 + 9);
+	// The shadow's bar is at its top (upright, not mirrored); its bottom corners are empty. The
+	// probes are right of the text.
+	const int barX = 10 + 12 + w - 5;
+	ASSERT_GT(barX, 10 + w);
+	EXPECT_TRUE(isShadow(readPixel(barX, 10 + 9 + 2))) << readPixel(barX, 10 + 9 + 2);
+	EXPECT_TRUE(isBlack(readPixel(barX, 10 + 9 + h - 4))) << readPixel(barX, 10 + 9 + h - 4);
 	// The text itself, where the shadow does not reach.
-	EXPECT_TRUE(isInk(readPixel(stemX - 2, 10 + h * 2 / 3))) << readPixel(stemX - 2, 10 + h * 2 / 3);
+	EXPECT_TRUE(isInk(readPixel(stemX, 10 + h * 2 / 3))) << readPixel(stemX, 10 + h * 2 / 3);
+
+	// The shadow moves with the text.
+	text->setPosition(30, 20);
+	drawFrame();
+	EXPECT_TRUE(isShadow(readPixel(barX + 20, 20 + 9 + 2))) << readPixel(barX + 20, 20 + 9 + 2);
+	EXPECT_TRUE(isBlack(readPixel(stemX + 12, 10 + h * 2 / 3 + 9))) << "the old place is empty";
 
 	// A second shadow replaces the first.
 	text->addDropShadow(Color(1.0, 0.0, 0.0, 1.0), 2, 3, 3);
@@ -102,7 +110,6 @@ TEST_F(ScreenLabelTest, DropShadowIsDrawnAtItsOffset) {
 
 TEST_F(ScreenLabelTest, NewTextResizesTheEntityAndItsHitBox) {
 	ScreenLabel *text = add(new ScreenLabel("i", 20, "sans", Label::AA_GRAY, false));
-	Texture *first = text->getTexture();
 	const double narrow = text->getWidth();
 	text->setText("a much longer line");
 	EXPECT_EQ(text->getText(), String("a much longer line"));
@@ -114,8 +121,7 @@ TEST_F(ScreenLabelTest, NewTextResizesTheEntityAndItsHitBox) {
 	EXPECT_DOUBLE_EQ(box.x, -text->getWidth() / 2);
 	EXPECT_DOUBLE_EQ(box.y, -text->getHeight() / 2);
 	EXPECT_NE(text->getTexture(), nullptr);
-	EXPECT_EQ(services->getMaterialManager()->getTextureByResourcePath(""), services->getMaterialManager()->getTextureByResourcePath("")); // keeps compiling against the manager
-	(void)first;
+	EXPECT_EQ(text->getTexture()->getWidth(), text->getLabel()->getWidth());
 }
 
 TEST_F(ScreenLabelTest, CloneCopiesTextFontAndSwitchesButNotTheShadow) {
@@ -141,7 +147,6 @@ TEST_F(ScreenLabelTest, CloneCopiesTextFontAndSwitchesButNotTheShadow) {
 TEST_F(ScreenLabelTest, RejectedFontDrawsNothing) {
 	std::string bad = scratch / "bad.ttf";
 	KesTest::writeFile(bad, std::string(2048, '\x01'));
-	FontManager fonts;
 	::testing::internal::CaptureStderr();
 	services->getFontManager()->registerFont("bad", bad.c_str());
 	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error loading font " + bad + "\n");
@@ -155,8 +160,8 @@ TEST_F(ScreenLabelTest, RejectedFontDrawsNothing) {
 	text->setScale(40, 40);
 	text->setPosition(20, 20);
 	drawFrame();
-	for (int y = 0; y < kHeight; y += 7)
-		for (int x = 0; x < kWidth; x += 7) ASSERT_FALSE(isShadow(readPixel(x, y))) << x << "," << y;
+	for (int y = 0; y < kHeight; y += 5)
+		for (int x = 0; x < kWidth; x += 5) ASSERT_TRUE(isBlack(readPixel(x, y))) << x << "," << y;
 }
 
 } // namespace

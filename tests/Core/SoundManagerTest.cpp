@@ -117,8 +117,7 @@ TEST(SoundManager, ListenerOrientationSwapsLeftAndRight) {
 
 // Without any audio backend: one line from the manager, and sounds that do nothing quietly.
 // Runs in a fresh process (OpenAL Soft picks its backends once per process).
-void runWithoutAudioDevice() {
-	setenv("ALSOFT_DRIVERS", "kestrune-no-such-backend", 1);
+bool checkWithoutAudioDevice() {
 	ScratchFolder scratch("sound-no-device-" + std::to_string((long)getpid()));
 	std::string pcm = pcmBytes(makeTone(440.0, 0.1, 22050, 1), 16);
 	std::string path = scratch / "tone.wav";
@@ -162,6 +161,12 @@ void runWithoutAudioDevice() {
 	fprintf(stderr, "manager log: [%s]\nsound log: [%s]\nplaying: %d, file %s, samples %d\n",
 	        managerLog.c_str(), soundLog.c_str(), (int)anyPlaying, fileName.c_str(),
 	        sampleLength);
+	return ok;
+}
+
+void runWithoutAudioDevice() {
+	setenv("ALSOFT_DRIVERS", "kestrune-no-such-backend", 1);
+	bool ok = checkWithoutAudioDevice(); // its scratch folder is gone before exit()
 	if (ok) fprintf(stderr, "no-device checks passed\n");
 	exit(ok ? 0 : 1);
 }

@@ -35,8 +35,7 @@ class WaveOutputEnvironment : public ::testing::Environment {
 public:
 	void SetUp() override {
 		std::filesystem::create_directories(scratchAudioFolder());
-		confPath = scratchAudioFolder() + "/alsoft-" + std::to_string((long)getpid()) + ".conf";
-		std::ofstream conf(confPath, std::ios::trunc);
+		std::ofstream conf(confPath(), std::ios::trunc);
 		conf << "[general]\n"
 		     << "channels = stereo\n"
 		     << "stereo-mode = speakers\n"
@@ -48,17 +47,23 @@ public:
 		     << "[wave]\n"
 		     << "file = " << outputPath() << "\n";
 		conf.close();
-		setenv("ALSOFT_CONF", confPath.c_str(), 1);
+		setenv("ALSOFT_CONF", confPath().c_str(), 1);
 		setenv("ALSOFT_DRIVERS", "wave", 1);
-	}
-	void TearDown() override {
-		std::error_code ignored;
-		std::filesystem::remove(confPath, ignored);
-		std::filesystem::remove(outputPath(), ignored);
+		// At exit rather than in TearDown: death-test children end with exit().
+		std::atexit(removeFiles);
 	}
 
 private:
-	std::string confPath;
+	static std::string &confPath() {
+		static std::string path =
+		    scratchAudioFolder() + "/alsoft-" + std::to_string((long)getpid()) + ".conf";
+		return path;
+	}
+	static void removeFiles() {
+		std::error_code ignored;
+		std::filesystem::remove(confPath(), ignored);
+		std::filesystem::remove(outputPath(), ignored);
+	}
 };
 
 ::testing::Environment *const kWaveOutput =
@@ -285,7 +290,10 @@ double burstRms(const Recording &rec, const Burst &burst, int channel) {
 	Kestrune::SoundManager *manager = new Kestrune::SoundManager();
 	std::string device;
 	if (ALCcontext *context = alcGetCurrentContext()) {
-		const ALCchar *name = alcGetString(alcGetContextsDevice(context), ALC_ALL_DEVICES_SPECIFIER);
+		// The ALC_ENUMERATE_ALL_EXT name query (0x1013) gives the backend's own device name;
+		// the plain device-name query answers "OpenAL Soft" for every default device.
+		const ALCenum deviceNameQuery = 0x1013;
+		const ALCchar *name = alcGetString(alcGetContextsDevice(context), deviceNameQuery);
 		device = name ? name : "";
 	}
 	if (device != "Wave File Writer") {

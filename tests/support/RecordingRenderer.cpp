@@ -63,9 +63,16 @@ void RecordingRenderer::createRenderTextures(Kestrune::Texture **colorBuffer, Ke
 	int width, int height, bool floatingPointBuffer) {
 	calls.push_back(line("createRenderTextures", width, height, floatingPointBuffer));
 	if (colorBuffer)
-		*colorBuffer = nullptr;
+		*colorBuffer = new RecordedTexture(width, height);
 	if (depthBuffer)
-		*depthBuffer = nullptr;
+		*depthBuffer = new RecordedTexture(width, height);
+}
+
+void RecordingRenderer::bindFrameBufferTexture(Kestrune::Texture *texture) {
+	if (texture)
+		calls.push_back(line("bindFrameBufferTexture", texture->getWidth(), texture->getHeight()));
+	else
+		calls.push_back("bindFrameBufferTexture null");
 }
 
 void RecordingRenderer::loadIdentity() {

@@ -6,11 +6,20 @@
 // stack, so tests can check the order of calls, their arguments and the stack balance.
 
 #include "KesRenderer.h"
+#include "KesTexture.h"
 
 #include <string>
 #include <vector>
 
 namespace KesTest {
+
+/// A texture with pixels in memory only, for render targets of the recording renderer.
+class RecordedTexture : public Kestrune::Texture {
+public:
+	RecordedTexture(int width, int height) : Texture(width, height, nullptr, true, false, 1) {}
+	void setTextureData(char *) override {}
+	void recreateFromImageData() override {}
+};
 
 class RecordingRenderer : public Kestrune::Renderer {
 public:
@@ -44,10 +53,12 @@ public:
 		return nullptr;
 	}
 	void destroyTexture(Kestrune::Texture *) override {}
+	/// Hands out RecordedTextures of that size (owned by the caller).
 	void createRenderTextures(Kestrune::Texture **colorBuffer, Kestrune::Texture **depthBuffer, int width,
 		int height, bool floatingPointBuffer) override;
 	Kestrune::Texture *createFramebufferTexture(unsigned int, unsigned int) override { return nullptr; }
-	void bindFrameBufferTexture(Kestrune::Texture *) override { calls.push_back("bindFrameBufferTexture"); }
+	/// Records "bindFrameBufferTexture <width> <height>" (or "... null").
+	void bindFrameBufferTexture(Kestrune::Texture *texture) override;
 	void unbindFramebuffers() override { calls.push_back("unbindFramebuffers"); }
 	Kestrune::Image *renderScreenToImage() override { return nullptr; }
 	void resetViewport() override {}

@@ -26,7 +26,11 @@ int TestCore::screenWidth = 1920;
 int TestCore::screenHeight = 1080;
 int TestCore::screenRefreshRate = 60;
 
-void Core::getScreenInfo(int *width, int *height, int *refreshRate) {
+namespace {
+
+// The platform core's display query is replaced for every test core (the library's
+// Core::getScreenInfo would ask the real display).
+void testScreenInfo(int *width, int *height, int *refreshRate) {
 	if (width) {
 		*width = TestCore::screenWidth;
 	}
@@ -37,6 +41,10 @@ void Core::getScreenInfo(int *width, int *height, int *refreshRate) {
 		*refreshRate = TestCore::screenRefreshRate;
 	}
 }
+
+const bool testScreenInfoInstalled = (Core::setScreenInfoSource(testScreenInfo), true);
+
+} // namespace
 
 TestCore::TestCore(int frameRate, int xRes, int yRes, bool fullScreen, int monitorIndex)
 	: Core(xRes, yRes, fullScreen, false, 0, 0, frameRate, monitorIndex), ticks(0) {

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "KesCore.h"
+#include "KesString.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace Kestrune {
+
+class GLSLShaderModule;
+class SDLCore;
+
+/// One host event record: what the host view saw, in engine terms, waiting in the platform
+/// core's queue until the next frame step applies it. Fields a kind of event does not use are 0.
+struct HostEvent {
+	static const int GROUP_INPUT = 0;
+	static const int GROUP_FOCUS = 1;
+
+	/// Input codes (group 0).
+	static const int MOUSE_DOWN = 0;
+	static const int MOUSE_UP = 1;
+	static const int MOUSE_MOVE = 2;
+	static const int MOUSE_WHEEL_UP = 7;
+	static const int MOUSE_WHEEL_DOWN = 8;
+	static const int KEY_DOWN = 13;
+	static const int KEY_UP = 14;
+	/// Focus codes (group 1).
+	static const int FOCUS_LOST = 1;
+	static const int FOCUS_GAINED = 2;
+
+	int eventGroup = 0;
+	int eventCode = 0;
+	int mouseX = 0; ///< Window pixels, origin at the top left.
+	int mouseY = 0;
+	int keyCode = 0;     ///< Engine key value (KesKEY).
+	int unicodeChar = 0; ///< The character the key produced, or 0.
+	unsigned char mouseButton = 0; ///< 0 left, 1 right, 2 any other.
+};
+
+/// What the SDL platform core needs from the host's view (the view itself lives with the host
+/// application). The view must outlive the core attached to it.
+class SDLHostView {
+public:
+	virtual ~SDLHostView() {}
+	/// Attaches the core (the view fills its key map first); null detaches it, after which the
+	/// view queues nothing.
+	virtual void setCore(SDLCore *core) = 0;
+	/// The window of the current video mode, created and owned by the core; null when the core
+	/// releases it. The view reads its id and size from it.
+	virtual void setWindow(SDL_Window *window) = 0;
+};
+
+/// The platform core for desktop Linux, on SDL2: the window and GL context of the video mode,
+/// the host event queue drained once per frame, the clock, mutexes and threads, cursor,
+/// clipboard, file and shell services, and gamepads.
+///
+/// Construction creates (through Core) the core services and the input object, makes the
+/// executable's folder the working directory, attaches to the view, opens the first video
+/// mode (the OpenGLRenderer is created as soon as that mode's GL context exists, and handed to
+/// the services) and installs the GLSL shader module.
+///
+/// Destruction releases, in this order: the view link, the gamepads, full screen, the core
+/// services with every manager (materials, textures, shaders, sounds), the renderer, the shader
+/// module, and only then the GL context and the window, so every GL object is deleted while its
+/// context is current and nothing twice.
+///
+/// Ctrl plays the role of the command key for the editing shortcuts (core events 3-8).
+class SDLCore : public Core {
+public:
+	/// view: not owned; may be null (no view attached). A 0 by 0 full-screen resolution takes
+	/// the main display's current size. monitorIndex -1 is the main display.
+	SDLCore(SDLHostView *view, int xRes, int yRes, bool fullScreen, bool vSync, int aaLevel,
+		int anisotropyLevel, int frameRate, int monitorIndex);
+	virtual ~SDLCore();
+
+	/// One frame: false at once after Shutdown; otherwise, under the render mutex, checkEvents,
+	/// the renderer's BeginRender, updateCore, EndRender and the buffer swap; then doSleep.
+	bool Update() override;
+
+	/// Applies every queued host event in arrival order, under the event mutex, then empties
+	/// the queue. Each record reads getTicks() when it is applied.
+	void checkEvents();
+	/// With a control key held: a select all (7), c copy (5), x cut (6), z redo (4) with a
+	/// shift key or undo (3) without, v paste (8). Dispatches that core event and returns true
+	/// (the key's down state is then not recorded); false for every other key.
+	bool checkSpecialKeyEvents(KesKEY key) override;
+
+	/// Shows or hides the system cursor, then stores the flag.
+	void enableMouse(bool newval) override;
+	/// 1 text I-beam, 2 pointing hand, 3 crosshair, 4 resize left-right, 5 resize up-down,
+	/// 6 open hand (SDL's move cursor), anything else the arrow.
+	void setCursor(int cursorType) override;
+	/// Moves the pointer to (x, y) window pixels and makes that the last pointer position, so
+	/// the next move's delta is taken from it.
+	void warpCursor(int x, int y) override;
+
+	/// Registers the object (Core::createThread), then starts a detached thread whose entry
+	/// calls target->runThreadAndFinish().
+	void createThread(Threaded *target) override;
+	void lockMutex(CoreMutex *mutex) override;
+	void unlockMutex(CoreMutex *mutex) override;
+	/// A POSIX mutex, unlocked, default attributes; owned by the caller.
+	CoreMutex *createMutex() override;
+
+	void copyStringToClipboard(const String &str) override;
+	String getClipboardString() override;
+
+	/// Always empty.
+	std::vector<Rectangle> getVideoModes() override;
+
+	/// Creates the folder and any missing parents.
+	void createFolder(const String &folderPath) override;
+	/// Copies a file or a folder with its contents.
+	void copyDiskItem(const String &itemPath, const String &destItemPath) override;
+	void moveDiskItem(const String &itemPath, const String &destItemPath) override;
+	/// Deletes a file or a folder with its contents.
+	void removeDiskItem(const String &itemPath) override;
+
+	/// A modal folder chooser (zenity); empty when cancelled or when no chooser is installed.
+	/// Releases the event mutex while it runs.
+	String openFolderPicker() override;
+	/// A modal file chooser (zenity) filtered by the extensions when the list is not empty;
+	/// empty when cancelled or when no chooser is installed. Releases the event mutex while it
+	/// runs.
+	std::vector<String> openFilePicker(std::vector<CoreFileExtension> extensions,
+		bool allowMultiple) override;
+
+	/// Stores the mode, creates a window and a GL context sharing objects with the previous
+	/// context (textures and buffers survive), resizes the renderer, dispatches core event 0,
+	/// then applies the size or full screen on the chosen display, the swap interval and
+	/// multisampling. Failures are logged; the core goes on with what SDL then has.
+	void setVideoMode(int xRes, int yRes, bool fullScreen, bool vSync, int aaLevel,
+		int anisotropyLevel) override;
+	/// Stores the resolution, resizes the renderer, dispatches core event 0.
+	void resizeTo(int xRes, int yRes) override;
+
+	/// Opens the URL with the desktop's default handler (xdg-open; no shell).
+	void openURL(String url) override;
+	/// Opens the file with the named program (no shell).
+	void openFileWithApplication(String file, String application);
+	/// Starts the program with the file as its one argument (no shell).
+	void launchApplicationWithFile(String application, String file);
+
+	/// Milliseconds since construction, from the monotonic clock.
+	unsigned int getTicks() override;
+
+	/// Runs "command args" through the shell, after "cd <inDirectory> &&" when inDirectory is
+	/// not empty (the folder is quoted, so its name is never read as shell syntax); returns the
+	/// standard output, or "Unable to execute command". The command and its arguments are shell
+	/// text: never build them from untrusted input.
+	String executeExternalCommand(String command, String args, String inDirectory) override;
+
+	/// Raises the window.
+	void makeApplicationMain() override;
+
+	/// Gamepad handling: opens devices as they attach (each gets the next device id, never
+	/// reused), reports their axes, hats (two axes each, after the plain axes) and buttons to
+	/// the input object, and closes them as they leave. Receives every SDL event through an
+	/// event watch while the core lives; events of other kinds are ignored.
+	void handleGamepadEvent(const SDL_Event *event);
+	unsigned int getNumGamepads() const { return (unsigned int)gamepads.size(); }
+
+	SDL_Window *getWindow() const { return window; }
+	void *getGLContext() const { return glContext; }
+	bool isFullScreen() const { return fullScreen; }
+
+	/// Host event records appended by the view and drained by checkEvents. Guarded by the
+	/// event mutex (getEventMutex()).
+	std::vector<HostEvent> hostEvents;
+
+	/// Single-quotes text for the POSIX shell ('it'\''s').
+	static String shellQuote(const String &text);
+
+private:
+	struct GamepadDeviceEntry;
+
+	void initGamepad();
+	void shutdownGamepad();
+	void addGamepad(int deviceIndex);
+	void removeGamepad(GamepadDeviceEntry *entry);
+	GamepadDeviceEntry *gamepadForInstance(int instanceId);
+	/// Creates the window for the video mode when there is none or its multisampling differs;
+	/// then a new context sharing with the old one. False when no context could be made.
+	bool createWindowAndContext();
+
+	std::vector<GamepadDeviceEntry *> gamepads; ///< Owned.
+	unsigned int nextDeviceId = 0;
+	bool gamepadsOpen = false;
+
+	SDLHostView *view;             ///< Not owned.
+	SDL_Window *window = nullptr;  ///< Owned; destroyed after the context.
+	int windowAALevel = -1;        ///< Multisampling the window's visual was made with.
+	void *glContext = nullptr;     ///< Owned (SDL_GLContext); released last.
+	GLSLShaderModule *shaderModule = nullptr; ///< Owned; installed in the services.
+	uint64_t startTime = 0;        ///< Monotonic clock at construction, nanoseconds.
+	void *cursors[7] = {};         ///< SDL_Cursor by cursor type; owned.
+	bool videoInitialised = false;
+};
+
+} // namespace Kestrune

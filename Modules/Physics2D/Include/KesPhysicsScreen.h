@@ -1,0 +1,180 @@
+#pragma once
+
+#include "KesPhysicsJoint.h"
+#include "KesPhysicsScreenEntity.h"
+#include "KesPhysicsScreenEvent.h"
+#include "KesScreen.h"
+#include "KesVector2.h"
+
+#include <box2d/box2d.h>
+
+#include <vector>
+
+namespace Kestrune {
+
+class Event;
+class ScreenEntity;
+
+/// A screen with a Box2D world. Screen entities placed in it can be given a rigid body
+/// (`addPhysicsChild`) or a collision-only body that follows them (`addCollisionChild`); every
+/// draw of the screen steps the world once by the fixed `timeStep` and moves the entities to
+/// their bodies. Contacts are announced as PhysicsScreenEvents dispatched from the screen.
+///
+/// Units: `worldScale` screen units make one metre; positions and sizes are divided by it on the
+/// way into Box2D and multiplied on the way out. Velocities, forces, impulses and torques go to
+/// Box2D unscaled (metres, seconds, radians). Entity angles are degrees. Screen y and world y
+/// both grow downwards: the default gravity (0, 10) pulls down the screen.
+///
+/// Operations addressed by screen entity do nothing (or return null, false, (0, 0)) for an entity
+/// the screen does not track.
+///
+/// @warning Contact events are dispatched while the world steps and Box2D's world is locked:
+/// their listeners must not add, track or remove physics children nor create or destroy joints.
+/// Such calls are refused with a log line; record the change and make it after the step.
+class PhysicsScreen : public Screen, public b2ContactListener {
+public:
+	/// Gravity (0, 10), 10 screen units per metre, 10 velocity and 10 position iterations,
+	/// a step of 1/60 s computed in single precision.
+	PhysicsScreen();
+	/// Gravity (0, 10); the step is 1 / freq seconds.
+	PhysicsScreen(double worldScale, double freq, int velIterations, int posIterations);
+	/// Deletes every tracked physics entity (destroying their bodies), then the world. The
+	/// screen entities are not deleted.
+	virtual ~PhysicsScreen();
+
+	/// Removes a tracked entity's body (`removePhysicsChild`), else the plain screen removal.
+	void removeChild(ScreenEntity *entityToRemove) override;
+	/// Nothing.
+	void Shutdown() override {}
+	/// Each physics entity's `Update` (entities follow bodies, collision-only bodies follow
+	/// entities), then one world step. Called by the screen's draw.
+	void Update() override;
+	/// Nothing.
+	void handleEvent(Event *event) override;
+
+	// Box2D's contact listener: turns contacts into events (called inside the step).
+
+	void BeginContact(b2Contact *contact) override;
+	void EndContact(b2Contact *contact) override;
+	void PreSolve(b2Contact *contact, const b2Manifold *oldManifold) override;
+	void PostSolve(b2Contact *contact, const b2ContactImpulse *impulse) override;
+
+	/// Metres per second², not scaled.
+	void setGravity(Vector2 gravity);
+
+	// Bodies. entType: 1 box, 2 circle, 3 mesh, 4 edge (PhysicsScreenEntity). The physics
+	// entities returned are owned by the screen; the screen entities are not. Null when the
+	// world is stepping.
+
+	/// Puts the entity in centre mode and gives it a body; the entity is not added to the screen.
+	PhysicsScreenEntity *trackPhysicsChild(ScreenEntity *newEntity, int entType, bool isStatic,
+		double friction, double density, double restitution, bool isSensor, bool fixedRotation,
+		int groupIndex = 0);
+	/// Adds the entity (not owned) to the screen, then `trackPhysicsChild`.
+	PhysicsScreenEntity *addPhysicsChild(ScreenEntity *newEntity, int entType, bool isStatic,
+		double friction, double density, double restitution, bool isSensor, bool fixedRotation,
+		int groupIndex = 0);
+	/// Adds the entity to the screen with a collision-only body that follows it: its contacts
+	/// are reported, never solved. sensorOnly makes the fixture a sensor.
+	PhysicsScreenEntity *addCollisionChild(ScreenEntity *newEntity, int entType, int groupIndex = 0,
+		bool sensorOnly = true);
+	/// A collision-only sensor body for the entity, which is not added to the screen.
+	PhysicsScreenEntity *trackCollisionChild(ScreenEntity *newEntity, int entType, int groupIndex = 0);
+	/// Destroys the entity's body (Box2D reports the end of its contacts), stops tracking the
+	/// physics entity (now the caller's, not deleted) and removes the entity from the screen
+	/// (not deleted).
+	void removePhysicsChild(ScreenEntity *entityToRemove);
+
+	PhysicsScreenEntity *getPhysicsByScreenEntity(ScreenEntity *entity) const;
+	PhysicsScreenEntity *getPhysicsEntityByFixture(b2Fixture *fixture) const;
+	PhysicsScreenEntity *getPhysicsEntityByShape(b2Shape *shape) const;
+
+	// Motion by screen entity (metres, seconds, radians; unscaled)
+
+	void wakeUp(ScreenEntity *entity);
+	/// Metres per second; (0, 0) when untracked.
+	Vector2 getVelocity(ScreenEntity *entity) const;
+	/// Components that are 0 are kept (PhysicsScreenEntity::setVelocity).
+	void setVelocity(ScreenEntity *entity, double fx, double fy);
+	void setVelocityX(ScreenEntity *entity, double fx);
+	void setVelocityY(ScreenEntity *entity, double fy);
+	/// Radians per second.
+	void setSpin(ScreenEntity *entity, double spin);
+	/// Newtons at the body's origin; wakes the body.
+	void applyForce(ScreenEntity *entity, double fx, double fy);
+	/// N·s at the body's origin.
+	void applyImpulse(ScreenEntity *entity, double fx, double fy);
+	/// pos in screen units, angle in degrees.
+	void setTransform(ScreenEntity *entity, Vector2 pos, double angle);
+
+	// Joints. Anchors are screen units relative to entity1's position; angles are degrees.
+	// The returned handle is the caller's; null when either entity is untracked or has no body,
+	// or while the world steps.
+
+	/// Keeps the anchors (the two entities' positions) at their current distance.
+	PhysicsJoint *createDistanceJoint(ScreenEntity *entity1, ScreenEntity *entity2, bool collideConnected);
+	/// A hinge at entity1's position + (ax, ay). Motor speed in radians per second, torque N·m.
+	PhysicsJoint *createRevoluteJoint(ScreenEntity *entity1, ScreenEntity *entity2, double ax, double ay,
+		bool collideConnected, bool enableLimit, double lowerLimit, double upperLimit, bool motorEnabled,
+		double motorSpeed, double maxTorque);
+	/// A slider along worldAxis through entity1's position + (ax, ay); translations in screen
+	/// units, motor speed in metres per second, force in newtons.
+	PhysicsJoint *createPrismaticJoint(ScreenEntity *entity1, ScreenEntity *entity2, Vector2 worldAxis,
+		double ax, double ay, bool collideConnected, double lowerTranslation, double upperTranslation,
+		bool enableLimit, double motorSpeed, double motorForce, bool motorEnabled);
+	/// A line joint (Box2D's wheel joint without a spring): entity2 slides freely along worldAxis
+	/// through entity1's position + (ax, ay) and turns freely. Translations in screen units. The
+	/// motor turns entity2 (radians per second, torque N·m), unlike the linear motor of a
+	/// prismatic joint.
+	PhysicsJoint *createLineJoint(ScreenEntity *entity1, ScreenEntity *entity2, Vector2 worldAxis,
+		double ax, double ay, bool collideConnected, double lowerTranslation, double upperTranslation,
+		bool enableLimit, double motorSpeed, double maxMotorTorque, bool motorEnabled);
+	/// Destroys the joint and clears the handle's pointer (the handle stays the caller's). A joint
+	/// Box2D already destroyed with one of its bodies is left alone.
+	void destroyJoint(PhysicsJoint *joint);
+	/// Destroys a mouse joint the caller made in this world.
+	void destroyMouseJoint(b2MouseJoint *mJoint);
+
+	// Queries (screen units)
+
+	/// Both tracked and touching: from the begin event of their contact until its end event.
+	bool testEntityCollision(ScreenEntity *entity1, ScreenEntity *entity2) const;
+	/// The first tracked entity whose shape contains the point; null when none.
+	ScreenEntity *getEntityAtPosition(double x, double y) const;
+	bool testEntityAtPosition(ScreenEntity *entity, double x, double y) const;
+
+	b2World *getWorld() const { return world; }
+	double getWorldScale() const { return worldScale; }
+	/// Seconds per step.
+	double getTimeStep() const { return timeStep; }
+
+	/// Screen units per metre.
+	double worldScale;
+	/// Owned; deleted with the screen (or handed back by removePhysicsChild).
+	std::vector<PhysicsScreenEntity *> physicsChildren;
+	/// Contacts whose begin was announced and whose end was not. Box2D owns them.
+	std::vector<b2Contact *> contacts;
+
+protected:
+	/// Owned.
+	b2World *world;
+	/// Seconds per step, the same every frame.
+	double timeStep;
+	int32 velocityIterations;
+	int32 positionIterations;
+
+private:
+	void init(double worldScale, double timeStep, int velIterations, int posIterations);
+	/// True (and logged, naming what) when the world is stepping.
+	bool refuseWhileLocked(const char *what) const;
+	/// The event for a contact with entities, manifold points and normals filled; disables the
+	/// contact when either body is collision-only.
+	PhysicsScreenEvent *contactEvent(b2Contact *contact);
+	/// Both entities tracked and with bodies; false otherwise.
+	bool bodiesOf(ScreenEntity *entity1, ScreenEntity *entity2, b2Body **body1, b2Body **body2) const;
+	/// The anchor (metres) at entity's position + (ax, ay).
+	b2Vec2 anchorAt(ScreenEntity *entity, double ax, double ay) const;
+	PhysicsJoint *createJoint(const b2JointDef &def);
+};
+
+} // namespace Kestrune

@@ -1,0 +1,392 @@
+// The SDL platform core with the host view: the host event queue, the editing shortcuts,
+// gamepad hats, the shell command's folder quoting, shared GL contexts and the shut-down order.
+// Needs a display (Xvfb in CI).
+
+#include "KestruneView.h"
+
+#include "KesCoreInput.h"
+#include "KesCoreServices.h"
+#include "KesEvent.h"
+#include "KesEventHandler.h"
+#include "KesGLSLShaderModule.h"
+#include "KesInputEvent.h"
+#include "KesMaterial.h"
+#include "KesResource.h"
+#include "KesResourceManager.h"
+#include "KesSDLCore.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Kestrune;
+
+namespace {
+
+/// Records every event it hears as text, in order.
+class Recorder : public EventHandler {
+public:
+	void handleEvent(Event *event) override {
+		std::string line = std::to_string(event->getEventCode());
+		if (InputEvent *input = dynamic_cast<InputEvent *>(event)) {
+			switch (event->getEventCode()) {
+			case InputEvent::EVENT_KEYDOWN:
+			case InputEvent::EVENT_KEYUP:
+				line += " key " + std::to_string(input->keyCode) + " char " + std::to_string((int)input->character);
+				break;
+			case InputEvent::EVENT_JOYAXIS_MOVED:
+				line += " axis " + std::to_string(input->axisIndex) + " " + std::to_string((int)std::lround(input->axisValue));
+				break;
+			case InputEvent::EVENT_MOUSEDOWN:
+			case InputEvent::EVENT_MOUSEUP:
+				line += " button " + std::to_string(input->buttonCode);
+				// fall through
+			default:
+				line += " at " + std::to_string((int)input->position.x) + "," + std::to_string((int)input->position.y);
+				break;
+			}
+		}
+		lines.push_back(line);
+	}
+	std::vector<std::string> lines;
+};
+
+class HostCoreTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		const char *display = getenv("DISPLAY");
+		ASSERT_TRUE(display && *display) << "DISPLAY is not set: start Xvfb and export DISPLAY";
+		core = std::make_unique<SDLCore>(&view, 160, 120, false, false, 0, 0, 60, -1);
+		ASSERT_NE(core->getWindow(), nullptr);
+		ASSERT_NE(core->getGLContext(), nullptr);
+		windowId = SDL_GetWindowID(core->getWindow());
+		input = core->getInput();
+	}
+
+	void TearDown() override {
+		if (input) {
+			input->removeAllHandlersForListener(&recorder);
+		}
+		if (core) {
+			core->removeAllHandlersForListener(&recorder);
+		}
+		core.reset();
+		SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+	}
+
+	void listenToInput(std::initializer_list<int> codes) {
+		for (int code : codes) {
+			input->addEventListener(&recorder, code);
+		}
+	}
+
+	// SDL events as the window system delivers them to the view.
+	void key(bool down, SDL_Scancode scancode) {
+		SDL_Event e;
+		SDL_zero(e);
+		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+		e.key.windowID = windowId;
+		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+		e.key.keysym.scancode = scancode;
+		view.handleEvent(e);
+	}
+	void text(const char *utf8) {
+		SDL_Event e;
+		SDL_zero(e);
+		e.type = SDL_TEXTINPUT;
+		e.text.windowID = windowId;
+		strncpy(e.text.text, utf8, sizeof(e.text.text) - 1);
+		view.handleEvent(e);
+	}
+	void motion(int x, int y) {
+		SDL_Event e;
+		SDL_zero(e);
+		e.type = SDL_MOUSEMOTION;
+		e.motion.windowID = windowId;
+		e.motion.x = x;
+		e.motion.y = y;
+		view.handleEvent(e);
+	}
+	void button(bool down, int sdlButton, int x, int y) {
+		SDL_Event e;
+		SDL_zero(e);
+		e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+		e.button.windowID = windowId;
+		e.button.button = (Uint8)sdlButton;
+		e.button.x = x;
+		e.button.y = y;
+		view.handleEvent(e);
+	}
+	void wheel(int x, int y) {
+		SDL_Event e;
+		SDL_zero(e);
+		e.type = SDL_MOUSEWHEEL;
+		e.wheel.windowID = windowId;
+		e.wheel.x = x;
+		e.wheel.y = y;
+		view.handleEvent(e);
+	}
+	void focus(bool gained) {
+		SDL_Event e;
+		SDL_zero(e);
+		e.type = SDL_WINDOWEVENT;
+		e.window.windowID = windowId;
+		e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+		view.handleEvent(e);
+	}
+
+	KestruneView view;
+	std::unique_ptr<SDLCore> core;
+	CoreInput *input = nullptr;
+	Uint32 windowId = 0;
+	Recorder recorder;
+};
+
+TEST_F(HostCoreTest, RecordsQueuedBetweenTwoFramesAreAllAppliedInOrderInTheNextFrame) {
+	listenToInput({0, 1, 2, 7, 8, 13, 14});
+	core->addEventListener(&recorder, Core::EVENT_LOST_FOCUS);
+	core->addEventListener(&recorder, Core::EVENT_GAINED_FOCUS);
+
+	motion(30, 40);
+	button(true, SDL_BUTTON_LEFT, 30, 40);
+	button(false, SDL_BUTTON_RIGHT, 31, 41);
+	button(true, SDL_BUTTON_MIDDLE, 31, 41);
+	button(true, SDL_BUTTON_X1, 31, 41);
+	key(true, SDL_SCANCODE_W);
+	text("w");
+	key(false, SDL_SCANCODE_W);
+	wheel(0, 1);
+	wheel(3, 0); // horizontal only: nothing
+	wheel(0, -2);
+	key(true, SDL_SCANCODE_RCTRL); // modifiers are plain keys
+	key(true, SDL_SCANCODE_CAPSLOCK);
+	key(false, SDL_SCANCODE_RCTRL);
+	key(true, SDL_SCANCODE_GRAVE); // not in the key map
+	focus(false);
+	focus(true);
+	EXPECT_EQ(core->hostEvents.size(), 16u);
+	EXPECT_TRUE(recorder.lines.empty()); // nothing reaches the engine before the frame
+
+	ASSERT_TRUE(core->Update());
+	const std::vector<std::string> expected = {
+		"2 at 30,40",
+		"0 button 0 at 30,40",
+		"1 button 1 at 30,40",
+		"0 button 2 at 30,40",
+		"0 button 2 at 30,40",
+		"13 key 119 char 119",
+		"14 key 119 char 119",
+		"7 at 30,40",
+		"8 at 30,40",
+		"13 key 305 char 0",
+		"13 key 301 char 0",
+		"14 key 305 char 0",
+		"13 key 0 char 0",
+		"1",
+		"2",
+	};
+	EXPECT_EQ(recorder.lines, expected);
+	EXPECT_TRUE(core->hostEvents.empty());
+
+	recorder.lines.clear();
+	ASSERT_TRUE(core->Update());
+	EXPECT_TRUE(recorder.lines.empty()); // each record is applied once
+}
+
+TEST_F(HostCoreTest, TwoMovesToTheSamePointGiveAZeroDelta) {
+	motion(50, 60);
+	core->Update();
+	EXPECT_DOUBLE_EQ(input->getMouseDelta().x, -50.0); // previous minus current, from (0, 0)
+	EXPECT_DOUBLE_EQ(input->getMouseDelta().y, -60.0);
+	motion(50, 60);
+	core->Update();
+	EXPECT_DOUBLE_EQ(input->getMouseDelta().x, 0.0);
+	EXPECT_DOUBLE_EQ(input->getMouseDelta().y, 0.0);
+	EXPECT_DOUBLE_EQ(input->getMousePosition().x, 50.0);
+
+	core->warpCursor(10, 20);
+	motion(15, 20);
+	core->Update();
+	EXPECT_DOUBLE_EQ(input->getMouseDelta().x, -5.0); // taken from the warped position
+}
+
+TEST_F(HostCoreTest, ControlZWithShiftGivesOneRedoAndNoKeyDownForZ) {
+	listenToInput({13});
+	for (int code = Core::EVENT_UNDO; code <= Core::EVENT_PASTE; code++) {
+		core->addEventListener(&recorder, code);
+	}
+	key(true, SDL_SCANCODE_LCTRL);
+	key(true, SDL_SCANCODE_LSHIFT);
+	core->Update();
+	recorder.lines.clear();
+
+	key(true, SDL_SCANCODE_Z);
+	text("Z");
+	core->Update();
+	EXPECT_EQ(recorder.lines, std::vector<std::string>{"4"});
+	EXPECT_FALSE(input->getKeyState(KEY_z));
+
+	recorder.lines.clear();
+	key(false, SDL_SCANCODE_Z);
+	key(false, SDL_SCANCODE_LSHIFT);
+	key(true, SDL_SCANCODE_Z);
+	key(true, SDL_SCANCODE_C);
+	key(true, SDL_SCANCODE_Q); // not a shortcut
+	core->Update();
+	EXPECT_EQ(recorder.lines, (std::vector<std::string>{"3", "5", "13 key 113 char 0"}));
+	EXPECT_TRUE(input->getKeyState(KEY_q));
+
+	// Without control, z is a plain key.
+	recorder.lines.clear();
+	key(false, SDL_SCANCODE_LCTRL);
+	key(true, SDL_SCANCODE_Z);
+	core->Update();
+	EXPECT_EQ(recorder.lines, std::vector<std::string>{"13 key 122 char 0"});
+}
+
+TEST_F(HostCoreTest, NothingIsQueuedWithoutACore) {
+	view.setCore(nullptr);
+	key(true, SDL_SCANCODE_W);
+	motion(5, 5);
+	EXPECT_TRUE(core->hostEvents.empty());
+	view.setCore(core.get());
+}
+
+TEST_F(HostCoreTest, AHatReportsNeutralOnBothAxesOnceAndARepeatReportsNothing) {
+	int deviceIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
+	ASSERT_GE(deviceIndex, 0) << SDL_GetError();
+	SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+	SDL_PumpEvents();
+	ASSERT_EQ(core->getNumGamepads(), 1u);
+	ASSERT_EQ(input->getNumJoysticks(), 1u);
+	listenToInput({InputEvent::EVENT_JOYAXIS_MOVED, InputEvent::EVENT_JOYBUTTON_DOWN});
+
+	auto hat = [&](Uint8 value) {
+		SDL_Event e;
+		SDL_zero(e);
+		e.type = SDL_JOYHATMOTION;
+		e.jhat.which = instance;
+		e.jhat.hat = 0;
+		e.jhat.value = value;
+		SDL_PushEvent(&e); // the core's event watch sees it at once
+		std::vector<std::string> lines = recorder.lines;
+		recorder.lines.clear();
+		return lines;
+	};
+	// The hat's two axes follow the device's two plain axes; right and down are positive.
+	EXPECT_EQ(hat(SDL_HAT_RIGHTUP), (std::vector<std::string>{"17 axis 2 1", "17 axis 3 -1"}));
+	EXPECT_EQ(hat(SDL_HAT_CENTERED), (std::vector<std::string>{"17 axis 2 0", "17 axis 3 0"}));
+	EXPECT_TRUE(hat(SDL_HAT_CENTERED).empty());
+	EXPECT_EQ(hat(SDL_HAT_LEFT), std::vector<std::string>{"17 axis 2 -1"});
+
+	SDL_Event axis;
+	SDL_zero(axis);
+	axis.type = SDL_JOYAXISMOTION;
+	axis.jaxis.which = instance;
+	axis.jaxis.axis = 1;
+	axis.jaxis.value = 32767;
+	SDL_PushEvent(&axis);
+	EXPECT_EQ(recorder.lines, std::vector<std::string>{"17 axis 1 1"});
+
+	SDL_JoystickDetachVirtual(deviceIndex);
+	SDL_PumpEvents();
+	EXPECT_EQ(core->getNumGamepads(), 0u);
+	EXPECT_EQ(input->getNumJoysticks(), 0u);
+}
+
+TEST_F(HostCoreTest, TheCommandsFolderIsQuotedSoItsNameRunsNothing) {
+	namespace fs = std::filesystem;
+	const fs::path scratch = fs::path(KES_TEST_BINARY_DIR) / "scratch" / "HostCommandQuoting";
+	fs::remove_all(scratch);
+	fs::create_directories(scratch);
+	const fs::path previous = fs::current_path();
+	fs::current_path(scratch);
+	const char *names[] = {"'; touch x; '", "a; touch x", "$(touch x)", "`touch x`", "it's \"here\" && touch x"};
+	for (const char *name : names) {
+		fs::create_directories(scratch / name);
+		String output = core->executeExternalCommand("pwd", "-L", (scratch / name).string().c_str());
+		EXPECT_EQ(std::string(output.c_str()), (scratch / name).string() + "\n") << name;
+		EXPECT_FALSE(fs::exists(scratch / "x")) << name;
+		EXPECT_FALSE(fs::exists(scratch / name / "x")) << name;
+	}
+	EXPECT_EQ(std::string(core->executeExternalCommand("echo", "one; echo two", "").c_str()), "one\ntwo\n");
+	fs::current_path(previous);
+	fs::remove_all(scratch);
+}
+
+TEST_F(HostCoreTest, TexturesSurviveAVideoModeChange) {
+	GLuint texture = 0;
+	glGenTextures(1, &texture);
+	glBindTexture(GL_TEXTURE_2D, texture);
+	const unsigned char texel[4] = {255, 0, 0, 255};
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+	core->addEventListener(&recorder, Core::EVENT_CORE_RESIZE);
+	void *first = core->getGLContext();
+
+	core->setVideoMode(200, 150, false, false, 0, 0);
+	EXPECT_NE(core->getGLContext(), first);
+	EXPECT_EQ(SDL_GL_GetCurrentContext(), core->getGLContext());
+	EXPECT_TRUE(glIsTexture(texture));
+	EXPECT_EQ(recorder.lines, std::vector<std::string>{"0"});
+	EXPECT_DOUBLE_EQ(core->getXRes(), 200.0);
+	int w = 0;
+	int h = 0;
+	SDL_GetWindowSize(core->getWindow(), &w, &h);
+	EXPECT_EQ(w, 200);
+	EXPECT_EQ(h, 150);
+	glDeleteTextures(1, &texture);
+}
+
+/// A resource holding a GL texture that notes, when the services delete it, whether a GL
+/// context was still current with its texture alive.
+class ContextProbe : public Resource {
+public:
+	explicit ContextProbe(bool *sawLiveContext) : Resource(RESOURCE_TEXTURE), sawLiveContext(sawLiveContext) {
+		glGenTextures(1, &texture);
+		glBindTexture(GL_TEXTURE_2D, texture);
+	}
+	~ContextProbe() override {
+		*sawLiveContext = SDL_GL_GetCurrentContext() != nullptr && glIsTexture(texture);
+		if (SDL_GL_GetCurrentContext()) {
+			glDeleteTextures(1, &texture);
+		}
+	}
+	bool *sawLiveContext;
+	GLuint texture = 0;
+};
+
+TEST_F(HostCoreTest, ShutDownDeletesMaterialsTexturesAndShadersBeforeTheGLContext) {
+	CoreServices *services = CoreServices::getInstance();
+	ResourceManager *resources = services->getResourceManager();
+	::testing::internal::CaptureStdout();
+	::testing::internal::CaptureStderr();
+	resources->addArchive((std::string(KES_TEST_DATA_DIR) + "/materials").c_str());
+	resources->addDirResource("default", true);
+	resources->addDirResource("tex", false);
+	resources->addDirResource("shaders", false);
+	::testing::internal::GetCapturedStdout();
+	::testing::internal::GetCapturedStderr();
+	ASSERT_NE(resources->getResource(Resource::RESOURCE_MATERIAL, "Sampled"), nullptr);
+	ASSERT_NE(resources->getResource(Resource::RESOURCE_SHADER, "tint"), nullptr);
+	bool sawLiveContext = false;
+	resources->addResource(new ContextProbe(&sawLiveContext));
+	core->Update();
+	core->Update();
+
+	::testing::internal::CaptureStdout();
+	core.reset(); // under AddressSanitizer: no use after free, nothing deleted twice
+	::testing::internal::GetCapturedStdout();
+	input = nullptr;
+	EXPECT_TRUE(sawLiveContext);
+	EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+	EXPECT_FALSE(CoreServices::hasInstance());
+}
+
+} // namespace
