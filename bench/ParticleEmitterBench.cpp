@@ -14,6 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -32,6 +35,43 @@ void rampCurve(BezierCurve &curve, double y0, double y1) {
 	curve.addControlPoint2dWithHandles(2.0 / 3.0, y1 - dy, 1, y1, 4.0 / 3.0, y1 + dy);
 }
 
+/// Sends standard output and error to /dev/null while it lives. The set-up and tear-down of a
+/// core print their progress (services, audio device, the missing particle picture), and
+/// Google Benchmark builds the rig several times per benchmark; the results table stays readable.
+class QuietOutput {
+public:
+	QuietOutput() {
+		std::fflush(stdout);
+		std::fflush(stderr);
+		savedOut = dup(STDOUT_FILENO);
+		savedErr = dup(STDERR_FILENO);
+		const int devNull = open("/dev/null", O_WRONLY);
+		if (devNull >= 0) {
+			dup2(devNull, STDOUT_FILENO);
+			dup2(devNull, STDERR_FILENO);
+			close(devNull);
+		}
+	}
+	~QuietOutput() {
+		std::fflush(stdout);
+		std::fflush(stderr);
+		if (savedOut >= 0) {
+			dup2(savedOut, STDOUT_FILENO);
+			close(savedOut);
+		}
+		if (savedErr >= 0) {
+			dup2(savedErr, STDERR_FILENO);
+			close(savedErr);
+		}
+	}
+	QuietOutput(const QuietOutput &) = delete;
+	QuietOutput &operator=(const QuietOutput &) = delete;
+
+private:
+	int savedOut;
+	int savedErr;
+};
+
 /// A test core (the emitter's timer reads its clock) and one continuous emitter of 1,000
 /// particles rising from a 20 × 20 box. The core is destroyed after the emitter, whose timer is
 /// registered with the core's services.
@@ -39,11 +79,11 @@ struct EmitterRig {
 	explicit EmitterRig(bool curvesAndDrift) {
 		// No sound card is needed: keep the audio device the core services open silent.
 		setenv("ALSOFT_DRIVERS", "null", 0);
+		QuietOutput quiet;
 		std::srand(1234);
 		core = std::make_unique<TestCore>();
 		core->setTicks(1000);
-		// The picture is missing on purpose (the particles stay untextured); the load logs one
-		// line, which is the only output of this set-up.
+		// The picture is missing on purpose: the particles get the fallback texture.
 		emitter = std::make_unique<ScreenParticleEmitter>("bench-particle.png", ParticleEmitter::PARTICLE_BILLBOARD,
 			ParticleEmitter::CONTINUOUS_EMITTER, 2.0, kParticles, Vector3(0, -60, 0), Vector3(0, -20, 0),
 			Vector3(30, 30, 0), Vector3(20, 20, 0), nullptr, nullptr);
@@ -64,6 +104,7 @@ struct EmitterRig {
 		emitter->updateEntityMatrix();
 	}
 	~EmitterRig() {
+		QuietOutput quiet;
 		emitter.reset();
 		core.reset();
 	}
@@ -80,6 +121,10 @@ struct EmitterRig {
 
 void runEmitterFrames(benchmark::State &state, bool curvesAndDrift, bool withMatrices) {
 	EmitterRig rig(curvesAndDrift);
+	if (rig.emitter->getNumParticles() != kParticles) {
+		state.SkipWithError("the emitter did not build its pool");
+		return;
+	}
 	for (auto _ : state) {
 		state.PauseTiming();
 		rig.frame();

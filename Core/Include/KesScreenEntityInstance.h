@@ -17,11 +17,12 @@ class ScreenShape;
 /// Every entity built from a file owns its children. The instance deletes its root entity with
 /// itself (or when another file is loaded) as long as the root is still its child.
 ///
-/// A file that cannot be read, is corrupt, lacks an entry the loader needs, or nests entities
-/// deeper than MAX_NESTING_DEPTH levels (nested files included) leaves the instance empty and
-/// logs one line. A nested entity file that names a file already being loaded (a file that
-/// includes itself, directly or through others) is left empty with one log line; the rest of
-/// the tree loads. A particle count outside [0, ParticleEmitter::MAX_PARTICLES] is clamped
+/// A file that cannot be read, is corrupt, or lacks an entry the loader needs leaves its
+/// instance empty and logs one line ("Error loading entity instance..."); a nested file that
+/// fails leaves only its own instance empty and the rest of the tree loads. The same holds for
+/// the file whose entities would nest deeper than MAX_NESTING_DEPTH levels (counted from the
+/// outermost load, nested files included), and for a nested file that is already being loaded
+/// (a file that includes itself, directly or through others). A particle count outside [0, ParticleEmitter::MAX_PARTICLES] is clamped
 /// (with a log line) before the emitter is built.
 class ScreenEntityInstance : public ScreenEntity {
 public:

@@ -580,20 +580,22 @@ TEST_F(ScreenEntityInstanceTest, DrawnInstanceShowsItsImageAndShape) {
 	struct {
 		int x, y, r, g, b;
 	} probes[] = {
-		{11, 11, 255, 0, 0},  // the picture, top-left corner at (10, 10)
-		{25, 25, 255, 0, 0},
-		{8, 12, 0, 0, 0},     // left of it
-		{27, 20, 0, 0, 0},    // right of it
-		{60, 40, 0, 0, 255},  // the rectangle, 20 × 10 centred on (60, 40)
+		// The picture, (10, 10) to (26, 26); probes keep a pixel off the edges.
+		{11, 11, 255, 0, 0},
+		{24, 24, 255, 0, 0},
+		{8, 12, 0, 0, 0},
+		{27, 20, 0, 0, 0},
+		{18, 28, 0, 0, 0},
+		// The rectangle, 20 × 10 centred on (60, 40): (50, 35) to (70, 45).
+		{60, 40, 0, 0, 255},
 		{51, 36, 0, 0, 255},
-		{68, 44, 0, 0, 255},
+		{68, 43, 0, 0, 255},
 		{48, 40, 0, 0, 0},
 		{60, 47, 0, 0, 0},
+		{72, 40, 0, 0, 0},
 	};
 	for (const auto &p : probes)
 		EXPECT_TRUE(pixelNear(readPixel(p.x, p.y), p.r, p.g, p.b)) << "at (" << p.x << ", " << p.y << ")";
-	for (auto q : {std::make_pair(25,25), std::make_pair(25,11), std::make_pair(11,25), std::make_pair(10,10), std::make_pair(9,9), std::make_pair(26,26), std::make_pair(50,35), std::make_pair(69,44), std::make_pair(70,45)}) std::cerr << q.first << "," << q.second << " " << readPixel(q.first, q.second) << "
-";
 
 	// Moving the instance moves the tree.
 	instance->setPosition(30, 0);

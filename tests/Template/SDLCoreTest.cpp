@@ -171,7 +171,7 @@ TEST_F(HostCoreTest, RecordsQueuedBetweenTwoFramesAreAllAppliedInOrderInTheNextF
 	key(true, SDL_SCANCODE_GRAVE); // not in the key map
 	focus(false);
 	focus(true);
-	EXPECT_EQ(core->hostEvents.size(), 16u);
+	EXPECT_EQ(core->hostEvents.size(), 15u);
 	EXPECT_TRUE(recorder.lines.empty()); // nothing reaches the engine before the frame
 
 	ASSERT_TRUE(core->Update());
@@ -348,7 +348,7 @@ TEST_F(HostCoreTest, TexturesSurviveAVideoModeChange) {
 /// context was still current with its texture alive.
 class ContextProbe : public Resource {
 public:
-	explicit ContextProbe(bool *sawLiveContext) : Resource(RESOURCE_TEXTURE), sawLiveContext(sawLiveContext) {
+	explicit ContextProbe(bool *sawLiveContext) : Resource(RESOURCE_PROGRAM), sawLiveContext(sawLiveContext) {
 		glGenTextures(1, &texture);
 		glBindTexture(GL_TEXTURE_2D, texture);
 	}

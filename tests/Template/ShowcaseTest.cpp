@@ -8,17 +8,22 @@
 
 #include "KesPhysicsScreen.h"
 #include "KesSDLCore.h"
+#include "KesScreenImage.h"
 #include "KesScreenShape.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// Xlib's macros clash with GoogleTest's names.
+#undef None
+#undef Bool
 
 namespace {
 

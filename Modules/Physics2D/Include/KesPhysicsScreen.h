@@ -154,9 +154,7 @@ public:
 	std::vector<PhysicsScreenEntity *> physicsChildren;
 	/// Contacts whose begin was announced and whose end was not. Box2D owns them.
 	std::vector<b2Contact *> contacts;
-
-protected:
-	/// Owned.
+	/// Owned; deleted with the screen, after the physics entities.
 	b2World *world;
 	/// Seconds per step, the same every frame.
 	double timeStep;

@@ -342,7 +342,10 @@ public:
 		: screen(screen), spare(spare), victim(victim), other(other), joint(joint) {
 		screen->addEventListener(this, PhysicsScreenEvent::EVENT_NEW_SHAPE_COLLISION);
 	}
-	~LockedWorldCaller() override { screen->removeAllHandlersForListener(this); }
+	~LockedWorldCaller() override {
+		screen->removeAllHandlersForListener(this);
+		delete ownedPairing;
+	}
 
 	void handleEvent(Event *) override {
 		if (done)
@@ -359,6 +362,10 @@ public:
 		newJoint = screen->createRevoluteJoint(victim, other, 0, 0, false, false, 0, 0, false, 0, 0);
 		screen->destroyJoint(joint);
 		screen->setTransform(victim, Vector2(0, 0), 0);
+		// A physics entity of the listener's own, deleted here: its body stays, without owner.
+		ownedBody = ownedPairing->body;
+		delete ownedPairing;
+		ownedPairing = nullptr;
 		bodiesAfter = screen->getWorld()->GetBodyCount();
 	}
 
@@ -366,6 +373,8 @@ public:
 	ScreenEntity *spare, *victim, *other;
 	PhysicsJoint *joint;
 	PhysicsJoint *newJoint = nullptr;
+	PhysicsScreenEntity *ownedPairing = nullptr; ///< Owned until the listener deletes it.
+	b2Body *ownedBody = nullptr;
 	std::vector<PhysicsScreenEntity *> results;
 	bool done = false;
 	bool locked = false;
@@ -382,6 +391,8 @@ TEST_F(PhysicsTest, ALockedWorldRefusesNewAndRemovedBodies) {
 	std::unique_ptr<PhysicsJoint> joint(screen->createDistanceJoint(floor, crate, true));
 	ASSERT_NE(joint, nullptr);
 	LockedWorldCaller caller(screen.get(), spare, crate, floor, joint.get());
+	caller.ownedPairing =
+		new PhysicsScreenEntity(entity(300, 390, 10, 10), screen->getWorld(), 10, 2, false, 0.1, 1, 0, false, false, 0);
 
 	::testing::internal::CaptureStderr();
 	frames(3);
@@ -392,14 +403,21 @@ TEST_F(PhysicsTest, ALockedWorldRefusesNewAndRemovedBodies) {
 		EXPECT_EQ(p, nullptr);
 	EXPECT_EQ(caller.newJoint, nullptr);
 	EXPECT_EQ(caller.bodiesAfter, caller.bodiesBefore);
-	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 2);
+	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 3);
+	ASSERT_NE(caller.ownedBody, nullptr);
+	EXPECT_EQ(PhysicsScreenEntity::getBodyOwner(caller.ownedBody), nullptr);
 	EXPECT_EQ(screen->getWorld()->GetJointCount(), 1);
 	EXPECT_NE(joint->joint, nullptr);
 	EXPECT_EQ(screen->physicsChildren.size(), 2u);
 	EXPECT_NE(screen->getPhysicsByScreenEntity(crate), nullptr);
 	EXPECT_EQ(screen->rootEntity.getNumChildren(), 2u);
 	EXPECT_EQ(spare->getPositionMode(), ScreenEntity::POSITION_TOPLEFT); // untouched
-	EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 9) << log;
+	// One line per refused call (the core may add its own start-up lines).
+	int refusals = 0;
+	for (size_t at = log.find("Physics "); at != std::string::npos; at = log.find("\nPhysics ", at + 1))
+		refusals++;
+	EXPECT_EQ(refusals, 10) << log;
+	EXPECT_NE(log.find("deleted during a step"), std::string::npos) << log;
 	EXPECT_NE(log.find("Physics screen refused a new body during a world step"), std::string::npos) << log;
 	EXPECT_NE(log.find("refused to remove a body"), std::string::npos) << log;
 
@@ -407,7 +425,7 @@ TEST_F(PhysicsTest, ALockedWorldRefusesNewAndRemovedBodies) {
 	EXPECT_NE(screen->addPhysicsChild(spare, 1, false, 0.1, 1, 0, false, false), nullptr);
 	screen->destroyJoint(joint.get());
 	EXPECT_EQ(screen->getWorld()->GetJointCount(), 0);
-	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 3);
+	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 4);
 }
 
 // Deleting the screen deletes its physics entities and their bodies; the screen entities stay.
