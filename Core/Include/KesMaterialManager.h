@@ -89,7 +89,8 @@ public:
 	/// The caller (the resource manager) owns it.
 	Cubemap *cubemapFromXMLNode(TiXmlNode *node);
 	/// A new material from one element of a "materials" section, or null for a non-element. The
-	/// caller registers it (addMaterial).
+	/// caller registers it (addMaterial). A render target whose size is not finite, is negative
+	/// or is above 16384 pixels is logged and left out.
 	Material *materialFromXMLNode(TiXmlNode *node);
 	/// Every material of the file's "materials" section, in document order, not yet registered.
 	std::vector<Material *> loadMaterialsFromFile(String fileName);

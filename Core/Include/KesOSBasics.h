@@ -99,7 +99,9 @@ public:
 
 	/// Loads an XML document through `open` (so archives are searched too): prints
 	/// "Reading xml from <path>" to standard output, reads the whole file and parses it.
-	/// An unopenable or empty file is a load error. TinyXML never opens files itself.
+	/// An unopenable or empty file is a load error. TinyXML never opens files itself. A file
+	/// nesting elements more than 1024 levels deep is refused before TinyXML's (recursive)
+	/// parser sees it, with the error TIXML_ERROR_PARSING_ELEMENT.
 	/// @return false on error; `doc->ErrorDesc()` then describes it.
 	static bool loadXMLDocument(TiXmlDocument *doc, const String &path);
 	/// Prints the document to a plain file opened with `open(path, "w")`. Files inside the

@@ -41,7 +41,7 @@ public:
 	/// Decodes a WAV file (16-byte fmt chunk followed directly by the data chunk).
 	/// @return the new OpenAL buffer, or 0 when nothing could be loaded.
 	unsigned int loadWAV(const String &path);
-	/// Decodes an Ogg Vorbis file as 16-bit samples.
+	/// Decodes a mono or stereo Ogg Vorbis file as 16-bit samples (more channels: logged, 0).
 	/// @return the new OpenAL buffer, or 0 when nothing could be loaded.
 	unsigned int loadOGG(const String &path);
 	/// Copies raw PCM into a new OpenAL buffer and sets the sample length.

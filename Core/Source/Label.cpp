@@ -1,8 +1,10 @@
 #include "KesLabel.h"
 
 #include "KesFont.h"
+#include "KesLogger.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -36,18 +38,28 @@ unsigned int premultipliedByte(double value, unsigned int alpha) {
 	return (unsigned int)v;
 }
 
+/// Pen positions are kept within this many pixels of the origin; a font's advances and glyph
+/// boxes (a few million pixels at most) then add up without overflowing.
+const long long kMaxPenPixels = 1LL << 30;
+
+/// Largest label image side, in pixels: the largest image the engine makes a texture of. A
+/// font whose boxes or advances would need more is refused rather than allocated.
+const long long kMaxLabelSide = Image::MAX_PNG_SIDE;
+
+int clampedPen(long long pen) { return int(std::max(-kMaxPenPixels, std::min(kMaxPenPixels, pen))); }
+
 /// The pixel box of the shaped glyphs (y up from the baseline), without the trailing advance.
 /// All 0 when there are no glyphs.
-void glyphBox(const GlyphData *data, int *xMin, int *yMin, int *xMax, int *yMax) {
-	int x0 = 32000, y0 = 32000, x1 = -32000, y1 = -32000;
+void glyphBox(const GlyphData *data, long long *xMin, long long *yMin, long long *xMax, long long *yMax) {
+	long long x0 = 32000, y0 = 32000, x1 = -32000, y1 = -32000;
 	for (int i = 0; i < data->numGlyphs; i++) {
 		FT_BBox box;
 		FT_Glyph_Get_CBox(data->glyphs[i], FT_GLYPH_BBOX_PIXELS, &box);
-		int px = data->positions[i].x, py = data->positions[i].y;
-		x0 = std::min(x0, int(box.xMin) + px);
-		y0 = std::min(y0, int(box.yMin) + py);
-		x1 = std::max(x1, int(box.xMax) + px);
-		y1 = std::max(y1, int(box.yMax) + py);
+		long long px = data->positions[i].x, py = data->positions[i].y;
+		x0 = std::min(x0, (long long)box.xMin + px);
+		y0 = std::min(y0, (long long)box.yMin + py);
+		x1 = std::max(x1, (long long)box.xMax + px);
+		y1 = std::max(y1, (long long)box.yMax + py);
 	}
 	if (data->numGlyphs == 0 || x1 < x0) x0 = y0 = x1 = y1 = 0;
 	*xMin = x0;
@@ -110,7 +122,7 @@ void Label::precacheGlyphs(String text, GlyphData *data) {
 	FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
 	bool kerning = FT_HAS_KERNING(face);
 	FT_Int32 loadFlags = loadFlagsForMode(antialiasMode);
-	int pen = 0;
+	long long pen = 0;
 	FT_UInt previous = 0;
 	for (size_t i = 0; i < n; i++) {
 		FT_ULong code = FT_ULong(uint32_t(codes[i]));
@@ -123,24 +135,24 @@ void Label::precacheGlyphs(String text, GlyphData *data) {
 		if (kerning && previous && index) {
 			FT_Vector delta;
 			if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &delta) == 0)
-				pen += int(delta.x >> 6);
+				pen = clampedPen(pen + (delta.x >> 6));
 		}
 		int slot = data->numGlyphs;
-		data->positions[slot] = GlyphPosition{pen, 0};
+		data->positions[slot] = GlyphPosition{int(pen), 0};
 		FT_Glyph glyph = nullptr;
 		if (FT_Load_Glyph(face, index, loadFlags) != 0) continue;
 		if (FT_Get_Glyph(face->glyph, &glyph) != 0) continue;
-		int advance = int(face->glyph->advance.x >> 6) * multiplier;
-		if (i + 1 == n && code == 32) data->trailingAdvance = advance;
+		long long advance = (long long)(face->glyph->advance.x >> 6) * multiplier;
+		if (i + 1 == n && code == 32) data->trailingAdvance = clampedPen(advance);
 		data->glyphs[slot] = glyph;
 		data->numGlyphs++;
-		pen += advance;
+		pen = clampedPen(pen + advance);
 		previous = index;
 	}
 }
 
 void Label::computeStringBbox(GlyphData *data, FT_BBox *box) {
-	int xMin, yMin, xMax, yMax;
+	long long xMin, yMin, xMax, yMax;
 	glyphBox(data, &xMin, &yMin, &xMax, &yMax);
 	box->xMin = xMin;
 	box->yMin = yMin;
@@ -153,7 +165,7 @@ int Label::getTextWidthForString(const String &text) {
 	precacheGlyphs(text, &data);
 	FT_BBox box;
 	computeStringBbox(&data, &box);
-	return int(box.xMax - box.xMin);
+	return int(std::min<long long>(box.xMax - box.xMin, INT_MAX));
 }
 
 int Label::getTextHeightForString(const String &text) {
@@ -161,7 +173,7 @@ int Label::getTextHeightForString(const String &text) {
 	precacheGlyphs(text, &data);
 	FT_BBox box;
 	computeStringBbox(&data, &box);
-	return int(box.yMax - box.yMin);
+	return int(std::min<long long>(box.yMax - box.yMin, INT_MAX));
 }
 
 void Label::setText(const String &newText) {
@@ -169,12 +181,21 @@ void Label::setText(const String &newText) {
 	text = newText;
 	precacheGlyphs(text, &glyphData);
 
-	int xMin, yMin, xMax, yMax;
+	long long xMin, yMin, xMax, yMax;
 	glyphBox(&glyphData, &xMin, &yMin, &xMax, &yMax);
-	xOffset = xMin;
-	yOffset = yMin;
-	baselineAdjust = yMax;
-	createEmpty(unsigned(xMax + glyphData.trailingAdvance - xMin + 1), unsigned(yMax - yMin + 1));
+	long long imageWidth = xMax + glyphData.trailingAdvance - xMin + 1;
+	long long imageHeight = yMax - yMin + 1;
+	if (imageWidth > kMaxLabelSide || imageHeight > kMaxLabelSide) {
+		Logger::log("Error: text of %lld x %lld pixels is too large for a label (font %s)\n", imageWidth,
+			imageHeight, font->getFontPath().c_str());
+		xOffset = yOffset = baselineAdjust = 0;
+		createEmpty(0, 0);
+		return;
+	}
+	xOffset = int(xMin);
+	yOffset = int(yMin);
+	baselineAdjust = int(yMax);
+	createEmpty(unsigned(imageWidth), unsigned(imageHeight));
 	if (!pixels) return;
 
 	FT_Render_Mode renderMode = renderModeForMode(antialiasMode);
@@ -198,7 +219,7 @@ void Label::setText(const String &newText) {
 			left += position.x;
 			top += position.y;
 		}
-		if (draws) drawBitmap(&bitmapGlyph->bitmap, left - xMin, top - yMin, color);
+		if (draws) drawBitmap(&bitmapGlyph->bitmap, left - xOffset, top - yOffset, color);
 		if (!inPlace) FT_Done_Glyph(copy);
 	}
 }

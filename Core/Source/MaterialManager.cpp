@@ -17,6 +17,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,13 @@ ResourceManager *currentResourceManager() { return CoreServices::getInstance()->
 String attribute(TiXmlElement *element, const char *name) {
 	const char *value = element->Attribute(name);
 	return value ? String(value) : String();
+}
+
+/// Largest render-target side, in pixels, a materials file may ask for.
+const double kMaxRenderTargetSide = 16384.0;
+
+bool usableRenderTargetSide(double pixels) {
+	return std::isfinite(pixels) && pixels >= 0.0 && pixels <= kMaxRenderTargetSide;
 }
 
 /// The element's text, or empty text when it has none.
@@ -273,6 +281,13 @@ Material *MaterialManager::materialFromXMLNode(TiXmlNode *node) {
 					renderTarget->width = std::min(renderTarget->width, 1.0) * xRes;
 					renderTarget->height = std::min(renderTarget->height, 1.0) * yRes;
 				}
+			}
+			// Sizes come from the file: only finite sizes a texture can have reach the renderer.
+			if (!usableRenderTargetSide(renderTarget->width) || !usableRenderTargetSide(renderTarget->height)) {
+				Logger::log("Error: render target %s has an unusable size (%g x %g), skipping it\n",
+					renderTarget->id.c_str(), renderTarget->width, renderTarget->height);
+				delete renderTarget;
+				continue;
 			}
 			if (renderer) {
 				Texture *colour = nullptr;

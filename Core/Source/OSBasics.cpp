@@ -1,5 +1,8 @@
 #include "KesOSBasics.h"
 
+#include "XMLNesting.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -242,7 +245,8 @@ bool OSBasics::loadXMLDocument(TiXmlDocument *doc, const String &path) {
 		return false;
 	}
 
-	std::vector<char> buffer((size_t)length + 1, '\0');
+	// Padded with NULs: see XML_TEXT_PADDING.
+	std::vector<char> buffer((size_t)length + XML_TEXT_PADDING, '\0');
 	size_t got = read(buffer.data(), 1, (size_t)length, file);
 	close(file);
 	if (got == 0) {
@@ -260,10 +264,9 @@ bool OSBasics::loadXMLDocument(TiXmlDocument *doc, const String &path) {
 		}
 		buffer[out++] = c;
 	}
-	buffer[out] = '\0';
+	std::fill(buffer.begin() + out, buffer.end(), '\0');
 
-	doc->Parse(buffer.data(), nullptr, TIXML_DEFAULT_ENCODING);
-	return !doc->Error();
+	return parseXMLText(doc, buffer.data(), TIXML_DEFAULT_ENCODING);
 }
 
 bool OSBasics::saveXMLDocument(const TiXmlDocument *doc, const String &path) {

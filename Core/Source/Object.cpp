@@ -2,6 +2,7 @@
 
 #include "KesLogger.h"
 #include "KesOSBasics.h"
+#include "XMLNesting.h"
 
 #include <cerrno>
 #include <climits>
@@ -234,8 +235,8 @@ bool Object::loadFromXMLString(const String &text) {
 		return false;
 	}
 	TiXmlDocument document;
-	document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-	if (document.Error()) {
+	std::vector<char> padded = paddedXMLText(text.c_str(), text.length());
+	if (!parseXMLText(&document, padded.data(), TIXML_ENCODING_UTF8)) {
 		Logger::log("Error loading xml string: %s\n", document.ErrorDesc());
 		return false;
 	}

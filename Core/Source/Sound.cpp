@@ -250,6 +250,14 @@ unsigned int Sound::loadOGG(const String &path) {
 		ov_clear(&vorbisFile);
 		return 0;
 	}
+	// OpenAL takes mono or stereo only: more channels would be played as garbled stereo.
+	if (info->channels > 2) {
+		Logger::log("SOUND ERROR: Error opening OGG file %s: %d channels, only mono and stereo "
+		            "are supported\n",
+		            path.c_str(), info->channels);
+		ov_clear(&vorbisFile);
+		return 0;
+	}
 	int frequency = (int)info->rate;
 	int channels = info->channels;
 

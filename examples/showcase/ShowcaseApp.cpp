@@ -37,6 +37,11 @@ ShowcaseApp::ShowcaseApp(KestruneView *view, const ShowcaseOptions &options) {
 
 void ShowcaseApp::build(const ShowcaseOptions &options) {
 	CoreServices *services = CoreServices::getInstance();
+	if (!services->getRenderer()) {
+		// No display or no GL context (the core logged why): nothing to show.
+		core->Shutdown();
+		return;
+	}
 
 	// Data: the folder joins the search path, so "pictures/crate.png" names a file in it; the
 	// materials library (and the GLSL programs it names) is read from its shaders folder.
@@ -195,6 +200,9 @@ void ShowcaseApp::dropBox(double x, double r, double g, double b) {
 
 bool ShowcaseApp::Update() {
 	bool running = core->Update();
+	if (!crate) {
+		return false;
+	}
 	crate->setRotation(crate->getRotation() + 45 * core->getElapsed());
 	return running;
 }

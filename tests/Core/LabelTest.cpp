@@ -387,4 +387,29 @@ TEST_F(LabelTest, OddTextShapesWithoutCrashing) {
 	}
 }
 
+// A crafted font with absurd glyph boxes: the label refuses the text with one log line
+// instead of allocating and drawing an image the size of the boxes.
+TEST(LabelHugeFont, TextTooLargeForALabelLeavesItEmpty) {
+	Font huge(KesTest::kHugeBoxFont.c_str());
+	ASSERT_TRUE(huge.isValid());
+	for (int mode : {Label::AA_GRAY, Label::AA_MONO}) {
+		SCOPED_TRACE(mode);
+		testing::internal::CaptureStderr();
+		Label label(&huge, "AVA", 12, mode, false);
+		std::string log = testing::internal::GetCapturedStderr();
+		EXPECT_NE(log.find("too large for a label"), std::string::npos) << log;
+		EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+		EXPECT_EQ(label.getWidth(), 0);
+		EXPECT_EQ(label.getHeight(), 0);
+		EXPECT_EQ(label.getPixels(), nullptr);
+		EXPECT_GT(label.getTextWidthForString("A"), Image::MAX_PNG_SIDE);
+		// Text this font draws small still makes an image.
+		testing::internal::CaptureStderr();
+		label.setText("V");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+		EXPECT_GE(label.getWidth(), 1);
+		EXPECT_NE(label.getPixels(), nullptr);
+	}
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "MaterialFixture.h"
+#include "TestFiles.h"
 
 #include "KesColor.h"
 #include "KesCubemap.h"
@@ -309,6 +310,38 @@ TEST_F(MaterialLibraryTest, RenderTargetsAreReadFirstSizedAndConnected) {
 	ASSERT_EQ(second->getNumOutTargetBindings(), 1u);
 	EXPECT_EQ(second->getOutTargetBinding(0)->id, "full");
 	EXPECT_NE(scanOut.find("Assigning texture to half\n"), std::string::npos);
+}
+
+// Sizes a file gives that no texture can have are refused before the renderer sees them
+// (NaN or 1e30 used to be cast to int; -5 or 100000 to allocate gigabytes of pixels).
+TEST_F(MaterialLibraryTest, RenderTargetsWithUnusableSizesAreSkipped) {
+	KesTest::ScratchFolder scratch("material_target_sizes");
+	std::string path = scratch / "sizes.mat";
+	const char *bad[][2] = {{"nan", "4"}, {"4", "1e30"}, {"-5", "4"}, {"100000", "100000"}, {"inf", "inf"}};
+	std::string text = "<library><materials><material name=\"Sizes\"><rendertargets>";
+	for (const auto &size : bad)
+		text += std::string("<rendertarget id=\"bad\" width=\"") + size[0] + "\" height=\"" + size[1] + "\"/>";
+	text += "<rendertarget id=\"good\" width=\"16\" height=\"8\"/>";
+	text += "<rendertarget id=\"normalized\" width=\"nan\" height=\"0.5\" sizeMode=\"normalized\"/>";
+	text += "</rendertargets></material></materials></library>";
+	KesTest::writeFile(path, text);
+
+	::testing::internal::CaptureStdout();
+	::testing::internal::CaptureStderr();
+	std::vector<Material *> loaded = materials->loadMaterialsFromFile(path.c_str());
+	std::string err = ::testing::internal::GetCapturedStderr();
+	::testing::internal::GetCapturedStdout();
+	ASSERT_EQ(loaded.size(), 1u);
+	Material *sizes = loaded[0];
+	ASSERT_EQ(sizes->getNumShaderRenderTargets(), 1u);
+	ShaderRenderTarget *good = sizes->getShaderRenderTarget(0);
+	EXPECT_EQ(good->id, "good");
+	ASSERT_NE(good->texture, nullptr);
+	EXPECT_EQ(good->texture->getWidth(), 16);
+	EXPECT_EQ(good->texture->getHeight(), 8);
+	EXPECT_EQ(countOf(err, "Error: render target bad has an unusable size"), 5) << err;
+	EXPECT_EQ(countOf(err, "Error: render target normalized has an unusable size"), 1) << err;
+	materials->addMaterial(sizes);
 }
 
 TEST_F(MaterialLibraryTest, CubemapsNeedSixExistingFaces) {

@@ -333,6 +333,64 @@ TEST(OSBasicsTest, XmlRoundTripAndLoadErrors) {
 	EXPECT_FALSE(OSBasics::saveXMLDocument(&doc, scratch / "no/such/folder/x.xml"));
 }
 
+// TinyXML's parser recurses once per element level: files nested deeper than the engine
+// accepts (1024 levels) are refused before TinyXML sees them, whatever hides the nesting.
+TEST(OSBasicsTest, XmlNestedTooDeeplyIsRefusedBeforeParsing) {
+	ScratchFolder scratch("osbasics_xml_deep");
+	auto repeat = [](const std::string &piece, int times) {
+		std::string text;
+		for (int i = 0; i < times; i++) text += piece;
+		return text;
+	};
+	struct Case {
+		const char *name;
+		std::string text;
+		bool loads;
+	} cases[] = {
+	    {"nested1000", repeat("<a>", 1000) + repeat("</a>", 1000), true},
+	    {"emptyLeafAt1000", repeat("<a>", 999) + "<b/>" + repeat("</a>", 999), true},
+	    {"unclosed200000", repeat("<a>", 200000), false},
+	    {"closed200000", "<?xml version=\"1.0\"?>" + repeat("<a>", 200000) + repeat("</a>", 200000), false},
+	    // End tags inside attribute values, comments and CDATA close nothing.
+	    {"hiddenEndTags", repeat("<a b='</a>' c=\"</a>\"><!--</a>--><![CDATA[</a>]]>", 100000), false},
+	    // Bytes TinyXML reads as one UTF-8 character: the "</" inside is not an end tag.
+	    {"endTagsInsideUtf8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + repeat("<a>\xE0</", 100000), false},
+	    // A numeric entity TinyXML skips to its ";" in one step.
+	    {"endTagsInsideEntity", repeat("<a>&#x</a>x;", 100000), false},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string path = scratch / (std::string(c.name) + ".xml");
+		writeFile(path, c.text);
+		TiXmlDocument doc;
+		testing::internal::CaptureStdout();
+		bool loaded = OSBasics::loadXMLDocument(&doc, path);
+		testing::internal::GetCapturedStdout();
+		EXPECT_EQ(loaded, c.loads) << doc.ErrorDesc();
+		if (!c.loads) {
+			EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
+			EXPECT_EQ(doc.RootElement(), nullptr);
+		}
+	}
+}
+
+// TinyXML steps over a whole UTF-8 sequence from its lead byte, also past the end of text
+// cut inside one: the loader pads the text so that those reads stay inside it.
+TEST(OSBasicsTest, XmlCutInsideAUtf8SequenceFailsCleanly) {
+	ScratchFolder scratch("osbasics_xml_utf8");
+	const char *texts[] = {"<a>x\xF0", "<a>x\xE0\xA0", "<a b=\"\xF4", "<?xml version=\"1.0\"?><a>\r\n\r\n\xF0"};
+	for (const char *text : texts) {
+		SCOPED_TRACE(text);
+		std::string path = scratch / "cut.xml";
+		writeFile(path, text);
+		TiXmlDocument doc;
+		testing::internal::CaptureStdout();
+		EXPECT_FALSE(OSBasics::loadXMLDocument(&doc, path));
+		testing::internal::GetCapturedStdout();
+		EXPECT_TRUE(doc.Error());
+	}
+}
+
 TEST(OSBasicsTest, PlainFilesWorkWithoutPhysicsFS) {
 	ASSERT_FALSE(PHYSFS_isInit());
 	ScratchFolder scratch("osbasics_plain");

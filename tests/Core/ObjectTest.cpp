@@ -275,6 +275,27 @@ TEST(ObjectXmlTest, DeepNestingFailsCleanly) {
 	EXPECT_FALSE(object.loadFromXMLString(nested(Object::MAX_BINARY_DEPTH + 1).c_str()));
 	EXPECT_FALSE(object.loadFromXMLString(nested(3000).c_str()));
 	EXPECT_EQ(object.root.name, String("keep"));
+
+	// Far deeper than TinyXML's recursive parser survives: refused before it is parsed, from
+	// memory and from a file, with one log line.
+	std::string crafted = nested(200000);
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(object.loadFromXMLString(crafted));
+	std::string log = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(log, "Error loading xml string: Error parsing Element.\n");
+	std::string path = tempPath("deep.xml");
+	FILE *f = fopen(path.c_str(), "wb");
+	ASSERT_NE(f, nullptr);
+	fwrite(crafted.data(), 1, crafted.size(), f);
+	fclose(f);
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(object.loadFromXML(path.c_str()));
+	log = testing::internal::GetCapturedStderr();
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(log, "Error loading xml file: Error parsing Element.\n");
+	EXPECT_EQ(object.root.name, String("keep"));
+	remove(path.c_str());
 }
 
 TEST(ObjectXmlTest, LoadingReplacesThePreviousTree) {

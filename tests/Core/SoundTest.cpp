@@ -357,6 +357,7 @@ const BadFileCase kBadFiles[] = {
 	{"OggEmptyFile", "bad.ogg", [] { return std::string(); }},
 	{"OggCutInsideTheHeaders", "bad.OGG", [] { return validOgg().substr(0, 100); }},
 	{"WavBytesNamedOgg", "bad.ogg", [] { return goodWav(); }},
+	{"OggSixChannels", "bad.ogg", [] { return makeOgg(makeTone(440.0, 0.05, 22050, 6), 6, 22050); }},
 };
 
 class SoundBadFileTest : public SoundTest, public ::testing::WithParamInterface<BadFileCase> {};

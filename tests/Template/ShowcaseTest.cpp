@@ -81,6 +81,10 @@ protected:
 	void SetUp() override {
 		const char *display = getenv("DISPLAY");
 		ASSERT_TRUE(display && *display) << "DISPLAY is not set: start Xvfb and export DISPLAY";
+		// Video stays up for the whole test process, so Mesa's libraries are never unloaded and
+		// their allocations at exit keep names the leak suppressions can match.
+		static const bool videoKept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+		ASSERT_TRUE(videoKept) << SDL_GetError();
 		ShowcaseOptions options;
 		options.dataFolder = KES_SHOWCASE_DATA_DIR;
 		options.width = 640;

@@ -15,5 +15,8 @@ inline const std::string kLeagueSpartanBold = "/usr/share/fonts/opentype/league-
 /// An 8-pixel bitmap-only font (1-bit rows): "A" is an 8 × 8 box with ink in its top four
 /// rows, "B" one with ink in its left four columns; both advance 8 pixels.
 inline const std::string kTinyBitmapFont = std::string(KES_TEST_DATA_DIR) + "/fonts/tiny8.bdf";
+/// A small TrueType font whose "A" has a box about 18900 pixels wide at 12 pixels (found by
+/// fuzzing the font loader).
+inline const std::string kHugeBoxFont = std::string(KES_TEST_DATA_DIR) + "/fonts/hugebox.ttf";
 
 } // namespace KesTest

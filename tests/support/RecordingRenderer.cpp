@@ -8,10 +8,6 @@ namespace KesTest {
 
 namespace {
 
-std::string line(const char *name) {
-	return name;
-}
-
 template <typename T, typename... Rest>
 std::string line(const char *name, T first, Rest... rest) {
 	std::ostringstream out;
