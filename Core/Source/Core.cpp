@@ -182,6 +182,10 @@ void Core::updateCore() {
 			break;
 		}
 		DrainedEvent entry = drainedEvents[next];
+		// Taken out of the list before dispatch: a listener that deletes this sender (or one
+		// whose events went earlier) must not withdraw, and so delete, an event the drain
+		// dispatches or has already dispatched and deleted.
+		drainedEvents[next] = {nullptr, nullptr};
 		unlockMutex(threadedEventMutex);
 		if (!entry.source) {
 			continue; // withdrawn: its threaded object was deleted by an earlier listener

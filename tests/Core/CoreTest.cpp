@@ -407,6 +407,32 @@ TEST(CoreThreads, DrainListenersMayCreateRemoveAndDeleteThreads) {
 	EXPECT_EQ(core.getNumThreads(), 0u);
 }
 
+// A listener deletes a threaded object whose events this drain has already dispatched (and
+// deleted): nothing of it is withdrawn or deleted a second time (AddressSanitizer).
+TEST(CoreThreads, DeletingAWorkerWhoseEventsWereAlreadyDispatchedFreesNothingTwice) {
+	TestCore core;
+	CountingWorker *early = new CountingWorker(2);
+	CountingWorker sender(1);
+	Recorder earlyRecorder, recorder;
+	early->addEventListener(&earlyRecorder, 100);
+	early->addEventListener(&earlyRecorder, 101);
+	sender.addEventListener(&recorder, 100);
+	recorder.hook = [&](Event *) {
+		delete early;
+		early = nullptr;
+	};
+
+	core.createThread(early); // drained first
+	core.createThread(&sender);
+	core.waitForThreads();
+	core.setTicks(16);
+	core.Update();
+	EXPECT_EQ(earlyRecorder.codes, (std::vector<int>{100, 101}));
+	EXPECT_EQ(recorder.codes, (std::vector<int>{100}));
+	EXPECT_EQ(early, nullptr);
+	EXPECT_EQ(core.getNumThreads(), 0u);
+}
+
 TEST(CoreThreads, DeletingAQueuedWorkerTakesItOutOfTheCore) {
 	TestCore core;
 	CountingWorker *worker = new CountingWorker(3);

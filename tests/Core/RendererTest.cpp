@@ -35,7 +35,10 @@ public:
 	void resetViewport() override { resetViewportCalls++; }
 	void loadIdentity() override {}
 	void setOrthoMode(double, double, bool) override {}
-	void _setOrthoMode(double, double) override {}
+	void _setOrthoMode(double x, double y) override {
+		orthoSizeX = x;
+		orthoSizeY = y;
+	}
 	void setPerspectiveMode() override {}
 	void setTexture(Texture *) override {}
 	void enableBackfaceCulling(bool) override {}
@@ -285,4 +288,68 @@ TEST(RendererTest, PushDataArrayForMeshRebuildsOnlyWhenDirty) {
 	r.pushDataArrayForMesh(&mesh, 16);
 	r.pushDataArrayForMesh(&mesh, -1);
 	EXPECT_EQ(r.builds, 3);
+}
+
+TEST(RendererTest, PickingAPolygonInOrthoMode) {
+	// 100 × 100 window under a 100 × 100 ortho extent: window pixel (x, y) casts a ray down
+	// -z from (x - 50, 50 - y). Shapes sit at z -10, in front of the ray's origin.
+	struct Case {
+		const char *what;
+		int vertices; // 3: triangle, 4: quad, other: unsupported
+		bool counterClockwise;
+		bool reverseDirection;
+		bool testBackfacing;
+		Vector3 modelTranslation;
+		bool withAdjust; // an extra translation of (-30, 0, 0) put before the model matrix
+		Vector3 cameraTranslation;
+		double x, y;
+		bool expected;
+	};
+	const Case cases[] = {
+		{"quad, front winding, inside", 4, true, false, false, Vector3(10, 0, -10), false, Vector3(), 60, 50, true},
+		{"quad, front winding, past its right edge", 4, true, false, false, Vector3(10, 0, -10), false, Vector3(), 75, 50, false},
+		{"quad, window y grows downwards", 4, true, false, false, Vector3(0, 20, -10), false, Vector3(), 50, 30, true},
+		{"quad, window y grows downwards, below it", 4, true, false, false, Vector3(0, 20, -10), false, Vector3(), 50, 70, false},
+		{"quad, reversed winding misses its back", 4, true, true, false, Vector3(10, 0, -10), false, Vector3(), 60, 50, false},
+		{"quad, reversed winding hits with back faces", 4, true, true, true, Vector3(10, 0, -10), false, Vector3(), 60, 50, true},
+		{"clockwise quad, reversed winding", 4, false, true, false, Vector3(10, 0, -10), false, Vector3(), 60, 50, true},
+		// Triangles are tested in vertex order first, quads in reverse order: a triangle's front
+		// winding is the quad's back winding.
+		{"clockwise triangle, front winding", 3, false, false, false, Vector3(0, 0, -10), false, Vector3(), 55, 52, true},
+		{"counter-clockwise triangle, front only", 3, true, false, false, Vector3(0, 0, -10), false, Vector3(), 55, 52, false},
+		{"counter-clockwise triangle, reversed", 3, true, true, false, Vector3(0, 0, -10), false, Vector3(), 55, 52, true},
+		{"counter-clockwise triangle, back faces", 3, true, false, true, Vector3(0, 0, -10), false, Vector3(), 55, 52, true},
+		{"five vertices are never picked", 5, true, false, true, Vector3(0, 0, -10), false, Vector3(), 50, 50, false},
+		{"adjust matrix moves the quad left", 4, true, false, false, Vector3(10, 0, -10), true, Vector3(), 30, 50, true},
+		{"adjust matrix: old place is empty", 4, true, false, false, Vector3(10, 0, -10), true, Vector3(), 60, 50, false},
+		{"camera moved right sees the quad further left", 4, true, false, false, Vector3(10, 0, -10), false, Vector3(20, 0, 0), 40, 50, true},
+		{"shape behind the ray origin", 4, true, false, true, Vector3(0, 0, 10), false, Vector3(), 50, 50, false},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		RecordingRenderer r;
+		r.Resize(100, 100);
+		r._setOrthoMode(100, 100);
+		Matrix4 camera;
+		camera.setPosition(c.cameraTranslation);
+		r.setCameraMatrix(camera);
+
+		// A 20 × 20 square (or the triangle of its first three corners) centred on its origin,
+		// counter-clockwise with y up unless stated otherwise.
+		const double corners[5][2] = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}, {-12, 0}};
+		Polygon polygon;
+		for (int i = 0; i < c.vertices; i++) {
+			const int k = c.counterClockwise ? i : (c.vertices - 1 - i);
+			polygon.addVertex(corners[k][0], corners[k][1], 0.0);
+		}
+		Matrix4 model;
+		model.setPosition(c.modelTranslation);
+		Matrix4 adjust;
+		adjust.setPosition(-30, 0, 0);
+		EXPECT_EQ(r.test2DCoordinateInPolygon(c.x, c.y, &polygon, model, true, c.testBackfacing, false,
+					  c.reverseDirection, c.withAdjust ? &adjust : nullptr),
+			c.expected);
+	}
+	RecordingRenderer r;
+	EXPECT_FALSE(r.test2DCoordinateInPolygon(0, 0, nullptr, Matrix4(), true, true, false, false, nullptr));
 }

@@ -1,4 +1,5 @@
 #include "KesCoreServices.h"
+#include "KesFontManager.h"
 #include "KesMaterialManager.h"
 #include "KesOSBasics.h"
 #include "KesResource.h"
@@ -6,6 +7,7 @@
 #include "KesShaderModule.h"
 #include "KesTexture.h"
 
+#include "FontFiles.h"
 #include "GLTestContext.h"
 #include "TestFiles.h"
 
@@ -420,6 +422,50 @@ TEST_F(ResourceScanTest, MaterialsFilesAreReadOncePerSection) {
 	EXPECT_EQ(errors, 3u) << log;
 	EXPECT_NE(log.find("Adding shaders from game\n"), std::string::npos) << log;
 	EXPECT_NE(log.find("Adding cubemaps from game\n"), std::string::npos) << log;
+}
+
+TEST_F(ResourceScanTest, ScansRunInTheirFixedOrderAndRegisterFonts) {
+	// Each scan walks the whole folder before the next starts: every texture line comes before
+	// every shader line, and so on down to the fonts. Extensions are matched exactly.
+	ScratchFolder scratch("resourcescan_order");
+	writeFile(scratch / "data/a.png", KesTest::readFile(kScanFolder + "/a.png"));
+	writeFile(scratch / "data/b.mat", "<materials_file><materials><material name=\"wall\"/></materials></materials_file>");
+	writeFile(scratch / "data/c.png", KesTest::readFile(kScanFolder + "/a.png"));
+	writeFile(scratch / "data/sans.ttf", KesTest::readFile(KesTest::kDejaVuSans));
+	writeFile(scratch / "data/upper.TTF", KesTest::readFile(KesTest::kDejaVuSans));
+	writeFile(scratch / "data/sub/bold.ttf", KesTest::readFile(KesTest::kDejaVuSansBold));
+	FontManager *fonts = CoreServices::getInstance()->getFontManager();
+	ASSERT_NE(fonts, nullptr);
+	const unsigned int fontsBefore = fonts->getNumFonts();
+
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	manager()->addDirResource(scratch / "data", true);
+	std::string log = testing::internal::GetCapturedStderr();
+	testing::internal::GetCapturedStdout();
+
+	const char *scanLines[] = {"Adding texture ", "Adding shaders from b\n", "Adding cubemaps from b\n",
+	                           "Registering font: "};
+	size_t previousScanEnd = 0;
+	for (const char *line : scanLines) {
+		SCOPED_TRACE(line);
+		size_t first = log.find(line);
+		ASSERT_NE(first, std::string::npos) << log;
+		EXPECT_GE(first, previousScanEnd) << log;
+		previousScanEnd = log.rfind(line);
+	}
+
+	// "upper.TTF" is not a font file; the sub-folder's font is registered under its bare name.
+	ASSERT_EQ(fonts->getNumFonts(), fontsBefore + 2) << log;
+	std::vector<std::string> registered;
+	for (unsigned int i = fontsBefore; i < fonts->getNumFonts(); i++)
+		registered.push_back(fonts->getFontEntryByIndex(i)->fontName.c_str());
+	std::sort(registered.begin(), registered.end());
+	EXPECT_EQ(registered, (std::vector<std::string>{"bold", "sans"}));
+	EXPECT_NE(fonts->getFontEntryByFontPath((scratch / "data/sub/bold.ttf").c_str()), nullptr);
+	EXPECT_NE(log.find("Registering font: sans\n"), std::string::npos) << log;
+	EXPECT_EQ(log.find("Registering font: upper"), std::string::npos) << log;
+	EXPECT_EQ(namesOf(Resource::RESOURCE_MATERIAL), std::vector<std::string>{"wall"});
 }
 
 } // namespace

@@ -3,8 +3,12 @@
 #include "KesMesh.h"
 #include "KesPolygon.h"
 #include "KesScreenImage.h"
+#include "KesScreenShape.h"
 #include "KesTexture.h"
 #include "KesVertex.h"
+
+#include <functional>
+#include <utility>
 
 using namespace Kestrune;
 using KesTest::pixelNear;
@@ -177,3 +181,64 @@ TEST_F(ScreenImageTest, CloneLooksPictureUpAgainAndIsInCentreMode) {
 }
 
 } // namespace
+
+/// First and one-past-last lit pixel along a row (horizontal) or a column, from 0 to 96.
+static std::pair<int, int> litSpan(const std::function<KesTest::Pixel(int)> &at) {
+	int first = -1;
+	int end = -1;
+	for (int i = 0; i < 96; i++) {
+		if (at(i).r > 128) {
+			if (first < 0) {
+				first = i;
+			}
+			end = i + 1;
+		}
+	}
+	return {first, end};
+}
+
+TEST_F(ScreenImageTest, PicturesAndRectanglesLightTheirFullSizeInPixels) {
+	// The screen's root is a 1 × 1 top-left entity, so it moves its children by half a unit up
+	// and left: integer edges then lie on pixel centres and the rasteriser's tie rule picks the
+	// pixel on one side. Sizes are never lost. A screen offset of half a pixel puts the edges
+	// back on pixel boundaries, where every lit pixel is exact.
+	struct Case {
+		double offset;
+		bool exact;
+	};
+	for (const Case &c : {Case{0.0, false}, Case{0.5, true}}) {
+		SCOPED_TRACE(c.offset);
+		screen->setScreenOffset(c.offset, c.offset);
+		ScreenImage *image = add(new ScreenImage(
+			String(writePicture("white.png", 16, 16, [](int, int) { return Color(1.0, 1.0, 1.0, 1.0); }))));
+		image->setPosition(10, 10);
+		ScreenShape *rect = add(new ScreenShape(ScreenShape::SHAPE_RECT, 20, 20, 0, 0));
+		rect->setPosition(80, 50);
+		rect->setColor(1, 0, 0, 1);
+		drawFrame();
+
+		struct Span {
+			const char *what;
+			std::pair<int, int> got;
+			int first;
+			int size;
+		} spans[] = {
+			{"image row", litSpan([&](int x) { return readPixel(x, 15); }), 10, 16},
+			{"image column", litSpan([&](int y) { return readPixel(15, y); }), 10, 16},
+			{"rectangle row", litSpan([&](int x) { return readPixel(x, 50); }), 70, 20},
+			{"rectangle column", litSpan([&](int y) { return readPixel(80, y); }), 40, 20},
+		};
+		for (const Span &s : spans) {
+			SCOPED_TRACE(s.what);
+			EXPECT_EQ(s.got.second - s.got.first, s.size);
+			if (c.exact) {
+				EXPECT_EQ(s.got.first, s.first);
+			} else {
+				EXPECT_TRUE(s.got.first == s.first || s.got.first == s.first - 1) << s.got.first;
+			}
+		}
+		screen->removeChild(image);
+		screen->removeChild(rect);
+		entities.clear();
+	}
+}

@@ -2,6 +2,7 @@
 // gamepad hats, the shell command's folder quoting, shared GL contexts and the shut-down order.
 // Needs a display (Xvfb in CI).
 
+#include "KestruneAppDelegate.h"
 #include "KestruneView.h"
 
 #include "KesCoreInput.h"
@@ -321,6 +322,33 @@ TEST_F(HostCoreTest, TheCommandsFolderIsQuotedSoItsNameRunsNothing) {
 	fs::remove_all(scratch);
 }
 
+// A new window size reaches the core through the view (resizeTo): the resolution, the
+// renderer and one resize event; an event that finds the size unchanged reports nothing.
+TEST_F(HostCoreTest, TheViewReportsANewWindowSizeThroughResizeTo) {
+	core->addEventListener(&recorder, Core::EVENT_CORE_RESIZE);
+	auto sizeEvent = [&](Uint8 kind) {
+		SDL_Event e;
+		SDL_zero(e);
+		e.type = SDL_WINDOWEVENT;
+		e.window.windowID = windowId;
+		e.window.event = kind;
+		view.handleEvent(e);
+	};
+	sizeEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+	EXPECT_TRUE(recorder.lines.empty()); // still 160 x 120
+
+	SDL_SetWindowSize(core->getWindow(), 240, 180);
+	sizeEvent(SDL_WINDOWEVENT_RESIZED);
+	EXPECT_EQ(recorder.lines, std::vector<std::string>{"0"});
+	EXPECT_DOUBLE_EQ(core->getXRes(), 240.0);
+	EXPECT_DOUBLE_EQ(core->getYRes(), 180.0);
+	EXPECT_EQ(view.glSizeX, 240);
+	EXPECT_EQ(view.glSizeY, 180);
+	sizeEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+	sizeEvent(SDL_WINDOWEVENT_EXPOSED);
+	EXPECT_EQ(recorder.lines.size(), 1u);
+}
+
 TEST_F(HostCoreTest, TexturesSurviveAVideoModeChange) {
 	GLuint texture = 0;
 	glGenTextures(1, &texture);
@@ -387,6 +415,75 @@ TEST_F(HostCoreTest, ShutDownDeletesMaterialsTexturesAndShadersBeforeTheGLContex
 	EXPECT_TRUE(sawLiveContext);
 	EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
 	EXPECT_FALSE(CoreServices::hasInstance());
+}
+
+// The host's main loop: the application made with the view, its Update every frame until it
+// returns false or the window's close button is pressed, then the application deleted (and with
+// it the core, window and context).
+struct LoopApp {
+	static int frames;
+	static int stopAfter;   ///< Update returns false on this frame (0: never).
+	static int closeAfter;  ///< The window's close button is pressed after this frame (0: never).
+	static bool deleted;
+	explicit LoopApp(KestruneView *view) {
+		::testing::internal::CaptureStdout();
+		core = new SDLCore(view, 120, 90, false, false, 0, 0, 60, -1);
+		::testing::internal::GetCapturedStdout();
+	}
+	~LoopApp() {
+		::testing::internal::CaptureStdout();
+		delete core;
+		::testing::internal::GetCapturedStdout();
+		deleted = true;
+	}
+	bool Update() {
+		frames++;
+		bool running = core->Update();
+		if (frames == closeAfter) {
+			SDL_Event e;
+			SDL_zero(e);
+			e.type = SDL_WINDOWEVENT;
+			e.window.event = SDL_WINDOWEVENT_CLOSE;
+			e.window.windowID = SDL_GetWindowID(core->getWindow());
+			SDL_PushEvent(&e);
+		}
+		// A loop that missed the stop or the close ends anyway, and the frame count says so.
+		return running && frames != stopAfter && frames < 50;
+	}
+	SDLCore *core;
+};
+int LoopApp::frames = 0;
+int LoopApp::stopAfter = 0;
+int LoopApp::closeAfter = 0;
+bool LoopApp::deleted = false;
+
+TEST(HostMainLoop, RunsTheAppUntilUpdateSaysStopOrTheWindowCloses) {
+	ASSERT_TRUE(getenv("DISPLAY") && *getenv("DISPLAY")) << "DISPLAY is not set: start Xvfb and export DISPLAY";
+	struct Case {
+		const char *name;
+		int stopAfter;
+		int closeAfter;
+		int frames;
+	} cases[] = {
+		{"Update returns false", 4, 0, 4},
+		{"close button", 0, 3, 3},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+		LoopApp::frames = 0;
+		LoopApp::stopAfter = c.stopAfter;
+		LoopApp::closeAfter = c.closeAfter;
+		LoopApp::deleted = false;
+		KestruneView view;
+		KestruneAppDelegate delegate(&view);
+		EXPECT_EQ(delegate.run<LoopApp>(), 0);
+		EXPECT_EQ(LoopApp::frames, c.frames);
+		EXPECT_TRUE(LoopApp::deleted);
+		EXPECT_EQ(view.closeRequested, c.closeAfter != 0);
+		EXPECT_EQ(view.getCore(), nullptr); // the core detached itself
+		EXPECT_FALSE(CoreServices::hasInstance());
+	}
 }
 
 } // namespace

@@ -82,7 +82,8 @@ public:
 	PhysicsScreenEntity *trackCollisionChild(ScreenEntity *newEntity, int entType, int groupIndex = 0);
 	/// Destroys the entity's body (Box2D reports the end of its contacts), stops tracking the
 	/// physics entity (now the caller's, not deleted) and removes the entity from the screen
-	/// (not deleted).
+	/// (not deleted). Refused with a log line from a listener of those end-of-contact events
+	/// (Box2D is still taking the contacts apart) and during a world step.
 	void removePhysicsChild(ScreenEntity *entityToRemove);
 
 	PhysicsScreenEntity *getPhysicsByScreenEntity(ScreenEntity *entity) const;
@@ -173,6 +174,10 @@ private:
 	/// The anchor (metres) at entity's position + (ax, ay).
 	b2Vec2 anchorAt(ScreenEntity *entity, double ax, double ay) const;
 	PhysicsJoint *createJoint(const b2JointDef &def);
+
+	/// Set while removePhysicsChild destroys a body: Box2D reports the end of its contacts
+	/// while it takes them apart, so a listener must not remove another body then.
+	bool removingBody = false;
 };
 
 } // namespace Kestrune

@@ -111,9 +111,17 @@ void PhysicsScreen::removePhysicsChild(ScreenEntity *entityToRemove) {
 		[entityToRemove](PhysicsScreenEntity *p) { return p->getScreenEntity() == entityToRemove; });
 	if (it == physicsChildren.end() || refuseWhileLocked("to remove a body"))
 		return;
+	if (removingBody) {
+		Logger::log("Physics screen refused to remove a body during another body's removal (make the change "
+					"after it)\n");
+		return;
+	}
 	PhysicsScreenEntity *physicsEntity = *it;
-	if (physicsEntity->body)
+	if (physicsEntity->body) {
+		removingBody = true;
 		world->DestroyBody(physicsEntity->body);
+		removingBody = false;
+	}
 	physicsEntity->body = nullptr;
 	physicsEntity->fixture = nullptr;
 	// Looked up again: the end-of-contact listeners may have changed the list.

@@ -441,3 +441,54 @@ TEST_F(PhysicsTest, TheScreenDeletesItsPhysicsEntities) {
 	screen.reset(); // the sanitizers report leaks or bad frees otherwise
 	EXPECT_DOUBLE_EQ(a->getPosition().x, 100);
 }
+
+// Removing a body reports the end of its contacts while Box2D is still taking them apart: a
+// listener that removes the other body there (or the same one again) is refused with a log line
+// instead of destroying a contact Box2D is destroying (AddressSanitizer).
+class RemoveOnEnd : public EventHandler {
+public:
+	explicit RemoveOnEnd(PhysicsScreen *screen) : screen(screen) {
+		screen->addEventListener(this, PhysicsScreenEvent::EVENT_END_SHAPE_COLLISION);
+	}
+	~RemoveOnEnd() override { screen->removeAllHandlersForListener(this); }
+	void handleEvent(Event *event) override {
+		auto *e = static_cast<PhysicsScreenEvent *>(event);
+		ends++;
+		screen->removePhysicsChild(e->getFirstEntity());
+		screen->removePhysicsChild(e->getSecondEntity());
+	}
+	PhysicsScreen *screen;
+	int ends = 0;
+};
+
+TEST_F(PhysicsTest, ListenersOfARemovalCannotRemoveBodiesInsideIt) {
+	makeScreen();
+	ScreenEntity *floor = entity(320, 420, 600, 20);
+	ScreenEntity *crate = entity(300, 400, 20, 20); // touching the floor
+	ScreenEntity *other = entity(340, 400, 20, 20); // touching the floor
+	PhysicsScreenEntity *pf = screen->addPhysicsChild(floor, 1, true, 0.5, 1, 0, false, false);
+	PhysicsScreenEntity *pc = screen->addPhysicsChild(crate, 1, false, 0.5, 1, 0, false, false);
+	screen->addPhysicsChild(other, 1, false, 0.5, 1, 0, false, false);
+	frames(3);
+	ASSERT_TRUE(screen->testEntityCollision(floor, crate));
+	ASSERT_TRUE(screen->testEntityCollision(floor, other));
+
+	RemoveOnEnd remover(screen.get());
+	::testing::internal::CaptureStderr();
+	screen->removePhysicsChild(floor);
+	const std::string log = ::testing::internal::GetCapturedStderr();
+	EXPECT_EQ(remover.ends, 2);
+	EXPECT_NE(log.find("Physics screen refused to remove a body during another body's removal"), std::string::npos)
+		<< log;
+	EXPECT_EQ(pf->body, nullptr);
+	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 2);
+	EXPECT_EQ(screen->physicsChildren.size(), 2u);
+	delete pf;
+
+	// Afterwards the same removal works.
+	screen->removePhysicsChild(crate);
+	EXPECT_EQ(pc->body, nullptr);
+	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 1);
+	delete pc;
+	frames(2);
+}
