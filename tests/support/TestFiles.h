@@ -8,13 +8,16 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace KesTest {
 
 /// A fresh, empty folder under the test binary folder; removed again by the destructor.
+/// The folder name carries the process id, so tests run in parallel never share one.
 class ScratchFolder {
 public:
 	explicit ScratchFolder(const std::string &name)
-	    : path(std::string(KES_TEST_BINARY_DIR) + "/scratch/" + name) {
+	    : path(std::string(KES_TEST_BINARY_DIR) + "/scratch/" + name + "-" + std::to_string((long)getpid())) {
 		std::filesystem::remove_all(path);
 		std::filesystem::create_directories(path);
 	}
