@@ -1,4 +1,5 @@
 #include "GLTestContext.h"
+#include "PrivateDisplay.h"
 
 #include "KesFixedShader.h"
 #include "KesImage.h"
@@ -12,6 +13,7 @@
 #include "KesShaderModule.h"
 #include "KesVertex.h"
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -446,7 +448,20 @@ TEST_F(GLTest, SharedFrameBufferIsReleasedWithTheLastTexture) {
 	}
 }
 
-TEST_F(GLTest, RenderScreenToImageStartsWithTheBottomRow) {
+/// The front buffer is what the X server shows of the window, which other test processes'
+/// windows may cover on a shared display: this test draws on a display of its own process.
+class FrontBufferGLTest : public GLTest {
+protected:
+	void SetUp() override {
+		if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+			static const std::string displayError = KesTest::startPrivateDisplay();
+			ASSERT_EQ(displayError, "") << "could not start a private Xvfb";
+		}
+		GLTest::SetUp();
+	}
+};
+
+TEST_F(FrontBufferGLTest, RenderScreenToImageStartsWithTheBottomRow) {
 	// The renderer reads the front buffer. Mesa's software rasteriser presents a swap without
 	// copying it into its front buffer, so the frame is drawn straight into the front buffer.
 	glDrawBuffer(GL_FRONT);
