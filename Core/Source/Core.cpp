@@ -12,6 +12,18 @@
 
 namespace Kestrune {
 
+namespace {
+
+/// Drops `thread` from the list if it is there. The caller holds threadedEventMutex.
+void unlistThread(std::vector<Threaded *> &threads, Threaded *thread) {
+	auto it = std::find(threads.begin(), threads.end(), thread);
+	if (it != threads.end()) {
+		threads.erase(it);
+	}
+}
+
+} // namespace
+
 CoreMutex::~CoreMutex() {}
 
 TimeInfo::TimeInfo() {
@@ -116,10 +128,7 @@ void Core::removeThread(Threaded *thread) {
 		return;
 	}
 	lockMutex(threadedEventMutex);
-	auto it = std::find(threads.begin(), threads.end(), thread);
-	if (it != threads.end()) {
-		threads.erase(it);
-	}
+	unlistThread(threads, thread);
 	unlockMutex(threadedEventMutex);
 }
 
@@ -202,10 +211,7 @@ void Core::threadDestroyed(Threaded *thread) {
 		return;
 	}
 	lockMutex(threadedEventMutex);
-	auto it = std::find(threads.begin(), threads.end(), thread);
-	if (it != threads.end()) {
-		threads.erase(it);
-	}
+	unlistThread(threads, thread);
 	for (DrainedEvent &entry : drainedEvents) {
 		if (entry.source == thread) {
 			if (entry.event->deleteOnDispatch) {

@@ -549,20 +549,25 @@ void Image::fastBlur(int radius) {
 	fastBlurVert(radius);
 }
 
-void Image::fastBlurHor(int radius) {
-	if (!pixels || imageType != IMAGE_RGBA || radius <= 0 || width <= 0 || height <= 0) return;
-	const unsigned char *source = reinterpret_cast<unsigned char *>(pixels);
-	unsigned char *blurred = static_cast<unsigned char *>(malloc(blockSize()));
-	if (!blurred) return;
+namespace {
+
+/// One box-blur pass over RGBA pixels, along rows (`horizontal`) or columns. Each pixel becomes
+/// the mean of its neighbours at offsets -radius..radius along that axis that fall inside the
+/// image, except that index 0 along the axis never contributes; a pixel with no such neighbour
+/// keeps its own value. `blurred` holds width * height * 4 bytes and must not alias `source`.
+void boxBlurPass(const unsigned char *source, unsigned char *blurred, long long width, long long height, int radius,
+                 bool horizontal) {
+	const long long step = horizontal ? 1 : width; // pixels between neighbours along the axis
+	const long long extent = horizontal ? width : height;
 	for (long long y = 0; y < height; y++) {
 		for (long long x = 0; x < width; x++) {
-			// Neighbours x + k with 0 < x + k < width; column 0 never contributes.
-			long long kFirst = std::max<long long>(-radius, 1 - x);
-			long long kLast = std::min<long long>(radius, width - 1 - x);
+			const long long along = horizontal ? x : y;
+			long long kFirst = std::max<long long>(-radius, 1 - along);
+			long long kLast = std::min<long long>(radius, extent - 1 - along);
 			unsigned int sum[4] = {0, 0, 0, 0};
 			unsigned int counted = 0;
 			for (long long k = kFirst; k <= kLast; k++) {
-				const unsigned char *pixel = source + size_t(y * width + x + k) * 4;
+				const unsigned char *pixel = source + size_t(y * width + x + k * step) * 4;
 				for (int c = 0; c < 4; c++) sum[c] += pixel[c];
 				counted++;
 			}
@@ -571,32 +576,24 @@ void Image::fastBlurHor(int radius) {
 			for (int c = 0; c < 4; c++) out[c] = counted ? (unsigned char)(sum[c] / counted) : own[c];
 		}
 	}
+}
+
+} // namespace
+
+void Image::fastBlurHor(int radius) {
+	if (!pixels || imageType != IMAGE_RGBA || radius <= 0 || width <= 0 || height <= 0) return;
+	unsigned char *blurred = static_cast<unsigned char *>(malloc(blockSize()));
+	if (!blurred) return;
+	boxBlurPass(reinterpret_cast<unsigned char *>(pixels), blurred, width, height, radius, true);
 	free(pixels);
 	pixels = reinterpret_cast<char *>(blurred);
 }
 
 void Image::fastBlurVert(int radius) {
 	if (!pixels || imageType != IMAGE_RGBA || radius <= 0 || width <= 0 || height <= 0) return;
-	const unsigned char *source = reinterpret_cast<unsigned char *>(pixels);
 	unsigned char *blurred = static_cast<unsigned char *>(malloc(blockSize()));
 	if (!blurred) return;
-	for (long long y = 0; y < height; y++) {
-		for (long long x = 0; x < width; x++) {
-			// Neighbours y + k with 0 < y + k < height; row 0 never contributes.
-			long long kFirst = std::max<long long>(-radius, 1 - y);
-			long long kLast = std::min<long long>(radius, height - 1 - y);
-			unsigned int sum[4] = {0, 0, 0, 0};
-			unsigned int counted = 0;
-			for (long long k = kFirst; k <= kLast; k++) {
-				const unsigned char *pixel = source + size_t((y + k) * width + x) * 4;
-				for (int c = 0; c < 4; c++) sum[c] += pixel[c];
-				counted++;
-			}
-			unsigned char *out = blurred + size_t(y * width + x) * 4;
-			const unsigned char *own = source + size_t(y * width + x) * 4;
-			for (int c = 0; c < 4; c++) out[c] = counted ? (unsigned char)(sum[c] / counted) : own[c];
-		}
-	}
+	boxBlurPass(reinterpret_cast<unsigned char *>(pixels), blurred, width, height, radius, false);
 	free(pixels);
 	pixels = reinterpret_cast<char *>(blurred);
 }

@@ -49,27 +49,24 @@ String elementText(TiXmlElement *element) {
 	return text ? String(text) : String();
 }
 
+/// Deletes every owned element, in order, and empties the list.
+template <typename T> void deleteAll(std::vector<T *> &owned) {
+	for (T *item : owned)
+		delete item;
+	owned.clear();
+}
+
 } // namespace
 
 MaterialManager::MaterialManager() : premultiplyAlpha(false) {}
 
 MaterialManager::~MaterialManager() {
 	// Materials first: their bindings point at shaders and textures.
-	for (Material *material : materials)
-		delete material;
-	materials.clear();
-	for (Shader *shader : shaders)
-		delete shader;
-	shaders.clear();
-	for (FixedShader *shader : fixedShaders)
-		delete shader;
-	fixedShaders.clear();
-	for (Texture *texture : textures)
-		delete texture;
-	textures.clear();
-	for (Texture *texture : renderTargetTextures)
-		delete texture;
-	renderTargetTextures.clear();
+	deleteAll(materials);
+	deleteAll(shaders);
+	deleteAll(fixedShaders);
+	deleteAll(textures);
+	deleteAll(renderTargetTextures);
 }
 
 Texture *MaterialManager::createTextureFromFile(const String &fileName, bool clamp, bool createMipmaps) {

@@ -10,16 +10,12 @@ namespace Kestrune {
 SoundManager::SoundManager() : device(nullptr), context(nullptr) { initAL(); }
 
 SoundManager::~SoundManager() {
+	// Clears the current context even when it is not ours; release() then destroys ours.
 	if (context) {
 		alcSuspendContext(context);
 		alcMakeContextCurrent(nullptr);
-		alcDestroyContext(context);
-		context = nullptr;
 	}
-	if (device) {
-		alcCloseDevice(device);
-		device = nullptr;
-	}
+	release();
 }
 
 void SoundManager::release() {
