@@ -186,12 +186,17 @@ public:
 	void threadDestroyed(Threaded *thread);
 
 	/// Fills each non-null pointer from the main display's current mode (refresh rate
-	/// truncated). Supplied by the platform build; see the platform core.
+	/// truncated), through the display query of the platform core (`setPlatformScreenInfo`)
+	/// unless an override is set (`setScreenInfoSource`). Without either, logs one line and
+	/// leaves the values alone.
 	static void getScreenInfo(int *width, int *height, int *refreshRate);
+	typedef void (*ScreenInfoSource)(int *width, int *height, int *refreshRate);
 	/// Replaces the display query behind getScreenInfo (null restores it): for test cores and
 	/// hosts without a display. Set it before constructing a core.
-	typedef void (*ScreenInfoSource)(int *width, int *height, int *refreshRate);
 	static void setScreenInfoSource(ScreenInfoSource source);
+	/// The platform core's display query; a platform core installs it before the Core part of
+	/// itself is constructed (the constructor reads the display size for full screen 0 by 0).
+	static void setPlatformScreenInfo(ScreenInfoSource source);
 
 protected:
 	CoreMutex *eventMutex = nullptr; ///< Created, owned and deleted by the platform core.

@@ -199,10 +199,10 @@ public:
 
 	// Frame
 
-	/// `Update` on this entity, then on the whole subtree in pre-order. Children are walked by
-	/// position with the count read again at every step, so an `Update` may append children to
-	/// its parent and remove (or even delete) itself; appended children are updated in the same
-	/// walk.
+	/// `Update` on this entity, then on the whole subtree in pre-order. An `Update` may append
+	/// children to its parent, reorder them, and remove (or even delete) itself or its siblings:
+	/// every child that was in the list when the walk began and still is gets its `Update` and
+	/// its subtree's once, and children appended during the walk are updated in the same walk.
 	void doUpdates();
 	/// `transformAndRender` on each child in order.
 	void renderChildren();
@@ -250,8 +250,11 @@ public:
 	void *userData; ///< Not owned.
 
 	/// Drawing order: later children are drawn over earlier ones. Owned only when
-	/// `ownsChildren` is set.
+	/// `ownsChildren` is set. Code that adds, removes or reorders entries calls
+	/// `childrenChanged()` so a running update walk notices.
 	std::vector<Entity *> children;
+	/// Bumps the children list's version (see `children`).
+	void childrenChanged() { childListVersion++; }
 	Vector3 childCenter;
 	double bBoxRadius;
 
@@ -272,6 +275,12 @@ private:
 	/// The child part of `doUpdates`: never touches a child after its `Update` unless the child
 	/// is still in the list.
 	void updateChildren();
+	/// Whether the pointer is in `children` (compared only, never dereferenced).
+	bool hasChild(const Entity *child) const;
+
+	/// Changes with every change of `children`: lets the update walk skip membership checks
+	/// while nothing changed.
+	unsigned int childListVersion = 0;
 };
 
 } // namespace Kestrune

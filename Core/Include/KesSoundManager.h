@@ -3,9 +3,6 @@
 #include "KesBase.h"
 #include "KesVector3.h"
 
-struct ALCdevice_struct;
-struct ALCcontext_struct;
-
 namespace Kestrune {
 
 /// Opens the default OpenAL output device with one context, sets up the listener and owns
@@ -35,15 +32,16 @@ public:
 	void setListenerOrientation(Vector3 at, Vector3 up);
 
 	/// True while the manager holds a device with a current context.
-	bool hasDevice() const { return device != nullptr && context != nullptr; }
+	bool hasDevice() const;
 
 private:
 	/// Destroys the context (releasing it first when current) and closes the device; used
 	/// when initialisation fails half-way.
 	void release();
 
-	ALCdevice_struct *device;   ///< Owned; closed with the manager. Null without audio.
-	ALCcontext_struct *context; ///< Owned; destroyed with the manager. Null without audio.
+	/// The audio device and its context (defined with the backend); owned.
+	struct Device;
+	Device *audio;
 };
 
 } // namespace Kestrune

@@ -31,7 +31,6 @@
 #include "KesThreaded.h"
 #include "KesModule.h"
 #include "KesCoreServices.h"
-#include "KesSDLCore.h"
 #include "KesResource.h"
 #include "KesResourceManager.h"
 #include "KesOSBasics.h"

@@ -1,4 +1,5 @@
 #include "KesCore.h"
+#include "KesLogger.h"
 
 #include "KesCoreInput.h"
 #include "KesCoreServices.h"
@@ -11,6 +12,29 @@
 #include <unistd.h>
 
 namespace Kestrune {
+
+namespace {
+/// The override of setScreenInfoSource, then the platform core's query.
+Core::ScreenInfoSource screenInfoOverride = nullptr;
+Core::ScreenInfoSource platformScreenInfo = nullptr;
+} // namespace
+
+void Core::setScreenInfoSource(ScreenInfoSource source) {
+	screenInfoOverride = source;
+}
+
+void Core::setPlatformScreenInfo(ScreenInfoSource source) {
+	platformScreenInfo = source;
+}
+
+void Core::getScreenInfo(int *width, int *height, int *refreshRate) {
+	ScreenInfoSource source = screenInfoOverride ? screenInfoOverride : platformScreenInfo;
+	if (!source) {
+		Logger::log("No display query installed: the display's size is unknown\n");
+		return;
+	}
+	source(width, height, refreshRate);
+}
 
 namespace {
 

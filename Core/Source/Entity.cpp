@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace Kestrune {
 
@@ -67,12 +68,15 @@ void Entity::addEntity(Entity *newChild) {
 	newChild->setRenderer(renderer);
 	newChild->setParentEntity(this);
 	children.push_back(newChild);
+	childrenChanged();
 }
 
 void Entity::removeChild(Entity *entityToRemove) {
 	auto it = std::find(children.begin(), children.end(), entityToRemove);
-	if (it != children.end())
+	if (it != children.end()) {
 		children.erase(it);
+		childrenChanged();
+	}
 }
 
 Entity *Entity::getChildAtIndex(unsigned int index) const {
@@ -426,23 +430,43 @@ void Entity::doUpdates() {
 	updateChildren();
 }
 
+bool Entity::hasChild(const Entity *child) const {
+	return std::find(children.begin(), children.end(), child) != children.end();
+}
+
 void Entity::updateChildren() {
-	// An Update may append to this list (reallocating it) and remove or delete its own entity,
-	// so the walk holds a position only and looks the child up again after its Update.
-	size_t i = 0;
-	while (i < children.size()) {
-		Entity *child = children[i];
+	if (children.empty())
+		return;
+	// An Update may append to this list, reorder it, and remove or delete its own entity or its
+	// siblings. The walk follows a copy of the list as it was, and once the list has changed it
+	// only touches a child (by pointer comparison) that is still in the list.
+	std::vector<Entity *> walk(children);
+	const unsigned int startVersion = childListVersion;
+	for (Entity *child : walk) {
+		if (childListVersion != startVersion && !hasChild(child))
+			continue;
 		child->Update();
-		if (i < children.size() && children[i] == child) {
-			child->updateChildren();
-			i++;
-		} else if (i > 0 && children[i - 1] == child) {
-			// An earlier sibling left: the child moved down one place and its successor
-			// now sits at i.
-			child->updateChildren();
+		if (childListVersion != startVersion && !hasChild(child))
+			continue;
+		child->updateChildren();
+	}
+	if (childListVersion == startVersion)
+		return;
+	// Children appended during the walk, and those they append in turn.
+	std::unordered_set<Entity *> seen(walk.begin(), walk.end());
+	bool found = true;
+	while (found) {
+		found = false;
+		for (size_t i = 0; i < children.size(); i++) {
+			Entity *child = children[i];
+			if (!seen.insert(child).second)
+				continue;
+			found = true;
+			child->Update();
+			if (hasChild(child))
+				child->updateChildren();
+			break; // the list may have changed under the index: look again from the start
 		}
-		// Otherwise the child left the list (and may be gone): its successor, if any, now
-		// sits at i and is updated next.
 	}
 }
 
@@ -583,6 +607,8 @@ void Entity::applyClone(Entity *clone, bool deepClone, bool ignoreEditorOnly) {
 			if (ignoreEditorOnly && child->editorOnly)
 				continue;
 			clone->addEntity(child->Clone(deepClone, ignoreEditorOnly));
+			// Whatever the original's ownership, the children made here are the clone's.
+			clone->ownsChildren = true;
 		}
 	}
 }

@@ -103,6 +103,12 @@ OSFILE *OSBasics::open(const String &path, const String &mode) {
 		return file;
 	}
 
+	// Only regular files are read from disk: a folder opens with fopen on this system and
+	// reports a meaningless length.
+	struct stat diskStat;
+	if (mode.find("w") == String::npos && mode.find("a") == String::npos &&
+	    ::stat(path.c_str(), &diskStat) == 0 && !S_ISREG(diskStat.st_mode))
+		return nullptr;
 	FILE *stream = fopen(path.c_str(), mode.c_str());
 	if (!stream) return nullptr;
 	OSFILE *file = new OSFILE();

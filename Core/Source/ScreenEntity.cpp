@@ -103,6 +103,7 @@ void ScreenEntity::moveChildUp(ScreenEntity *child) {
 	if (it == children.end() || it + 1 == children.end())
 		return;
 	std::iter_swap(it, it + 1);
+	childrenChanged();
 }
 
 void ScreenEntity::moveChildDown(ScreenEntity *child) {
@@ -110,6 +111,7 @@ void ScreenEntity::moveChildDown(ScreenEntity *child) {
 	if (it == children.end() || it == children.begin())
 		return;
 	std::iter_swap(it, it - 1);
+	childrenChanged();
 }
 
 void ScreenEntity::moveChildTop(ScreenEntity *child) {
@@ -118,6 +120,7 @@ void ScreenEntity::moveChildTop(ScreenEntity *child) {
 		return;
 	children.erase(it);
 	children.push_back(child);
+	childrenChanged();
 }
 
 void ScreenEntity::moveChildBottom(ScreenEntity *child) {
@@ -126,6 +129,7 @@ void ScreenEntity::moveChildBottom(ScreenEntity *child) {
 		return;
 	children.erase(it);
 	children.insert(children.begin(), child);
+	childrenChanged();
 }
 
 // Geometry

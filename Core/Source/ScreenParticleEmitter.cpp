@@ -27,6 +27,7 @@ ScreenParticleEmitter::~ScreenParticleEmitter() {
 	children.erase(std::remove_if(children.begin(), children.end(),
 					   [&bodies](Entity *child) { return bodies.count(child) != 0; }),
 		children.end());
+	childrenChanged();
 	for (Particle *particle : particles)
 		delete particle;
 	particles.clear();

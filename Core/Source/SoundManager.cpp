@@ -7,18 +7,30 @@
 
 namespace Kestrune {
 
-SoundManager::SoundManager() : device(nullptr), context(nullptr) { initAL(); }
+struct SoundManager::Device {
+	ALCdevice *device = nullptr;   ///< Closed with the manager. Null without audio.
+	ALCcontext *context = nullptr; ///< Destroyed with the manager. Null without audio.
+};
+
+SoundManager::SoundManager() : audio(new Device()) { initAL(); }
 
 SoundManager::~SoundManager() {
 	// Clears the current context even when it is not ours; release() then destroys ours.
-	if (context) {
-		alcSuspendContext(context);
+	if (audio->context) {
+		alcSuspendContext(audio->context);
 		alcMakeContextCurrent(nullptr);
 	}
 	release();
+	delete audio;
+}
+
+bool SoundManager::hasDevice() const {
+	return audio->device != nullptr && audio->context != nullptr;
 }
 
 void SoundManager::release() {
+	ALCdevice *&device = audio->device;
+	ALCcontext *&context = audio->context;
 	if (context) {
 		if (alcGetCurrentContext() == context) {
 			alcMakeContextCurrent(nullptr);
@@ -33,6 +45,8 @@ void SoundManager::release() {
 }
 
 void SoundManager::initAL() {
+	ALCdevice *&device = audio->device;
+	ALCcontext *&context = audio->context;
 	// With no current context alGetError itself fails, so the error state is only cleared
 	// where a context exists.
 	if (alcGetCurrentContext()) {

@@ -1,28 +1,51 @@
 #pragma once
 
+#include "FrameTimer.h"
 #include "KestruneView.h"
 
-/// The host's main loop: creates the application with the view, then, every frame, hands the
-/// pending SDL events to the view and calls the application's Update() (which holds the frame
-/// rate), until Update() returns false or the window is closed. The application is deleted
-/// before run() returns, and with it its platform core, window and GL context.
+/// The host's main loop: creates the application with the view, then fires frames from a
+/// repeating 1/60 s timer: at every tick it hands the pending SDL events to the view and calls
+/// the application's Update(), until Update() returns false or the window is closed. The ticks
+/// come from a monotonic clock on a steady grid (FrameTimer): a light frame waits for the next
+/// tick, a late frame makes the loop skip the ticks it missed. The core's own frame-rate sleep
+/// inside Update() only tops this up. The application is deleted before run() returns, and with
+/// it its platform core, window and GL context.
 ///
 /// App needs a constructor App(KestruneView *) and bool Update().
 class KestruneAppDelegate {
 public:
 	explicit KestruneAppDelegate(KestruneView *view) : mainView(view) {}
+	virtual ~KestruneAppDelegate() {}
 
 	/// Hands every pending SDL event to the view. False once the window's close button (or a
 	/// quit request of the session) asked to end.
-	bool pumpEvents();
+	virtual bool pumpEvents();
+
+	/// Seconds of the host's monotonic clock.
+	virtual double clockSeconds();
+	/// Waits for the given number of seconds.
+	virtual void sleepSeconds(double seconds);
 
 	template <class App> int run() {
 		App *app = new App(mainView);
-		while (pumpEvents() && app->Update()) {
+		timer.start(clockSeconds());
+		for (;;) {
+			double wait = timer.waitTime(clockSeconds());
+			if (wait > 0) {
+				sleepSeconds(wait);
+			}
+			if (!pumpEvents()) {
+				break;
+			}
+			timer.fire();
+			if (!app->Update()) {
+				break;
+			}
 		}
 		delete app;
 		return 0;
 	}
 
 	KestruneView *mainView; ///< Not owned.
+	FrameTimer timer;       ///< The frame timer; its interval may be changed before run().
 };

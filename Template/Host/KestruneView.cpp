@@ -134,14 +134,9 @@ void KestruneView::queue(const HostEvent &record) {
 	if (!core) {
 		return;
 	}
-	core->lockMutex(core->getEventMutex());
-	core->hostEvents.push_back(record);
-	unsigned long index = core->hostEvents.size() - 1;
-	core->unlockMutex(core->getEventMutex());
-	pendingKeyDown = -1;
-	if (record.eventGroup == HostEvent::GROUP_INPUT && record.eventCode == HostEvent::KEY_DOWN) {
-		pendingKeyDown = (long)index;
-	}
+	unsigned long long ticket = core->queueHostEvent(record);
+	hasPendingKeyDown = record.eventGroup == HostEvent::GROUP_INPUT && record.eventCode == HostEvent::KEY_DOWN;
+	pendingKeyDown = ticket;
 }
 
 void KestruneView::queueMouse(int code, int x, int y, int button) {
@@ -171,23 +166,16 @@ void KestruneView::queueKey(int code, int scancode) {
 }
 
 void KestruneView::attachText(const char *utf8) {
-	if (!core || pendingKeyDown < 0) {
+	if (!core || !hasPendingKeyDown) {
 		return;
 	}
 	int character = firstCodePoint(utf8);
-	core->lockMutex(core->getEventMutex());
 	// Only while the record is still queued (no frame has drained it) and still the last one.
-	if ((size_t)pendingKeyDown + 1 == core->hostEvents.size()) {
-		HostEvent &record = core->hostEvents[(size_t)pendingKeyDown];
-		if (record.eventCode == HostEvent::KEY_DOWN && record.unicodeChar == 0) {
-			record.unicodeChar = character;
-		}
-	}
-	core->unlockMutex(core->getEventMutex());
+	core->setQueuedCharacter(pendingKeyDown, character);
 	if (pendingScancode >= 0 && pendingScancode < KEYMAP_SIZE) {
 		charForScancode[pendingScancode] = character;
 	}
-	pendingKeyDown = -1;
+	hasPendingKeyDown = false;
 }
 
 void KestruneView::checkSize() {

@@ -63,8 +63,9 @@ private:
 	Kestrune::SDLCore *core = nullptr; ///< Not owned.
 	SDL_Window *window = nullptr;      ///< Not owned (the core's).
 	unsigned int windowId = 0;
-	/// Index in the core's queue of the key-down record still waiting for its character, -1.
-	long pendingKeyDown = -1;
+	/// The core's ticket of the key-down record still waiting for its character.
+	unsigned long long pendingKeyDown = 0;
+	bool hasPendingKeyDown = false;
 	int pendingScancode = 0;
 	/// The character each key produced on its last press, for its key up.
 	int charForScancode[KEYMAP_SIZE];

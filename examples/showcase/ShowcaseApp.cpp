@@ -133,13 +133,16 @@ void ShowcaseApp::build(const ShowcaseOptions &options) {
 	fountain->setPosition(w * 0.88, h * 0.5);
 	front->addChild(fountain);
 
-	// Swatches: they announce pointer over (3), pointer out (4) and presses (0).
+	// Swatches: they announce pointer over (3), pointer out (4) and presses (0). Each has a
+	// white 3-pixel outline that is switched on while the pointer is over it (handleEvent
+	// turns `strokeEnabled` on and off); a press recolours it and drops a box.
 	for (int i = 0; i < 3; i++) {
 		ScreenShape *swatch = new ScreenShape(ScreenShape::SHAPE_RECT, 64, 64, 0, 0);
 		swatch->setPosition(w * 0.12 + i * 90, h * 0.68);
 		swatch->setColor(kSwatchColors[i][0], kSwatchColors[i][1], kSwatchColors[i][2], 1);
 		swatch->setStrokeColor(1, 1, 1, 1);
 		swatch->setStrokeWidth(3);
+		swatch->strokeEnabled = false; // until the pointer comes over it
 		swatch->processInputEvents = true;
 		swatch->addEventListener(this, InputEvent::EVENT_MOUSEOVER);
 		swatch->addEventListener(this, InputEvent::EVENT_MOUSEOUT);
@@ -186,7 +189,7 @@ ShowcaseApp::~ShowcaseApp() {
 void ShowcaseApp::dropBox(double x, double r, double g, double b) {
 	// Keep the pile small: the oldest box leaves first.
 	if (fallingBoxes.size() >= 30) {
-		world->removePhysicsChild(fallingBoxes.front());
+		delete world->removePhysicsChild(fallingBoxes.front());
 		delete fallingBoxes.front();
 		fallingBoxes.erase(fallingBoxes.begin());
 	}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -425,6 +426,27 @@ TEST(Entity, CloneDepthAndEditorOnlyChildren) {
 	EXPECT_EQ(2u, body->getNumChildren());
 }
 
+TEST(Entity, ADeepCloneOwnsTheChildrenItMade) {
+	// The original does not own its children (they live on the stack); its deep clone made its
+	// own copies and must delete them (the leak checker reports them otherwise).
+	Entity original;
+	Entity child, grandchild;
+	child.addChild(&grandchild);
+	original.addChild(&child);
+	ASSERT_FALSE(original.ownsChildren);
+	Entity *clone = original.Clone(true, false);
+	ASSERT_EQ(clone->getNumChildren(), 1u);
+	EXPECT_NE(clone->getChildAtIndex(0), &child);
+	EXPECT_TRUE(clone->ownsChildren);
+	EXPECT_TRUE(clone->getChildAtIndex(0)->ownsChildren);
+	delete clone;
+	// A shallow clone shares nothing and owns nothing new.
+	Entity *shallow = original.Clone(false, false);
+	EXPECT_EQ(shallow->getNumChildren(), 0u);
+	EXPECT_FALSE(shallow->ownsChildren);
+	delete shallow;
+}
+
 TEST(Entity, DestructionDeletesChildrenOnlyWhenOwned) {
 	int deaths = 0;
 	{
@@ -557,32 +579,66 @@ TEST(Entity, UpdateWalkSurvivesChildrenAddingSiblingsAndEndingThemselves) {
 	EXPECT_GT(root.getNumChildren(), 3u);
 }
 
-TEST(Entity, UpdateWalkWhenAChildRemovesAnEarlierSibling) {
+TEST(Entity, UpdateWalkWhenAChildRemovesOrReordersSiblings) {
+	// root: early1, early2, remover (with a grandchild), after1, after2. The remover's Update
+	// changes the list; every child still in it is updated once, grandchild included.
 	struct Remover : public Walker {
 		void Update() override {
 			Walker::Update();
-			if (victim) {
-				getParentEntity()->removeChild(victim);
-				victim = nullptr;
+			Entity *parent = getParentEntity();
+			for (Entity *victim : victims)
+				parent->removeChild(victim);
+			if (moveToFront) { // as ScreenEntity::moveChildBottom does
+				auto &list = parent->children;
+				list.erase(std::find(list.begin(), list.end(), this));
+				list.insert(list.begin(), this);
+				parent->childrenChanged();
 			}
+			victims.clear();
 		}
-		Entity *victim = nullptr;
+		std::vector<Entity *> victims;
+		bool moveToFront = false;
 	};
-	gFrame = 0;
-	Entity root;
-	Walker early, after;
-	Remover remover;
-	Walker grandchild;
-	remover.addChild(&grandchild);
-	root.addChild(&early);
-	root.addChild(&remover);
-	root.addChild(&after);
-	remover.victim = &early;
-	root.doUpdates();
-	EXPECT_EQ(0, remover.lastFrame);
-	EXPECT_EQ(0, grandchild.lastFrame); // the remover moved down a place and is still descended into
-	EXPECT_EQ(0, after.lastFrame);      // and its successor is not skipped
-	EXPECT_EQ(2u, root.getNumChildren());
+	struct Case {
+		const char *name;
+		int removeEarly; ///< How many of the two earlier siblings the remover removes.
+		bool removeLater; ///< Whether it also removes its next sibling (which then is not updated).
+		bool moveToFront;
+	} cases[] = {
+		{"one earlier sibling", 1, false, false},
+		{"two earlier siblings", 2, false, false},
+		{"two earlier and the next", 2, true, false},
+		{"moves itself to the front", 0, false, true},
+		{"removes one and moves to the front", 1, false, true},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		gFrame = 7;
+		Entity root;
+		Walker early1, early2, after1, after2, grandchild;
+		Remover remover;
+		remover.addChild(&grandchild);
+		root.addChild(&early1);
+		root.addChild(&early2);
+		root.addChild(&remover);
+		root.addChild(&after1);
+		root.addChild(&after2);
+		if (c.removeEarly >= 1)
+			remover.victims.push_back(&early1);
+		if (c.removeEarly >= 2)
+			remover.victims.push_back(&early2);
+		if (c.removeLater)
+			remover.victims.push_back(&after1);
+		remover.moveToFront = c.moveToFront;
+		root.doUpdates();
+		EXPECT_EQ(1, early1.updates);
+		EXPECT_EQ(1, early2.updates);
+		EXPECT_EQ(1, remover.updates);
+		EXPECT_EQ(1, grandchild.updates);
+		EXPECT_EQ(c.removeLater ? 0 : 1, after1.updates);
+		EXPECT_EQ(1, after2.updates);
+		EXPECT_EQ(5u - c.removeEarly - (c.removeLater ? 1 : 0), root.getNumChildren());
+	}
 }
 
 TEST(Entity, RenderTraversalWithoutARendererDrawsNothing) {

@@ -118,13 +118,15 @@ TEST_F(OSBasicsArchiveTest, ArchiveFileOpenedForWritingFailsWithoutTouchingTheDi
 	EXPECT_EQ(KesTest::readFile(path), kDiskShared);
 }
 
-TEST_F(OSBasicsArchiveTest, MountedFolderIsNotOpenedFromTheArchive) {
-	OSFILE *file = OSBasics::open(disk + "/folder", "r");
-	// fopen may or may not hand out a stream for a folder; it is never a virtual handle.
-	if (file) {
-		EXPECT_EQ(file->fileType, OSFILE::TYPE_FILE);
-		OSBasics::close(file);
-	}
+TEST_F(OSBasicsArchiveTest, AFolderIsNeverOpenedAsAFile) {
+	// Neither from the archive nor from disk (where fopen would hand out a stream whose
+	// length is meaningless), and an XML load of a folder fails without throwing.
+	EXPECT_EQ(OSBasics::open(disk + "/folder", "r"), nullptr);
+	EXPECT_EQ(OSBasics::open(disk + "/folder", "rb"), nullptr);
+	EXPECT_EQ(OSBasics::open("folder", "rb"), nullptr);
+	TiXmlDocument doc;
+	EXPECT_FALSE(OSBasics::loadXMLDocument(&doc, disk + "/folder"));
+	EXPECT_FALSE(OSBasics::loadXMLDocument(&doc, disk));
 }
 
 TEST_F(OSBasicsArchiveTest, ReadSeekTellAgreeInBothWorlds) {
@@ -172,21 +174,22 @@ TEST_F(OSBasicsArchiveTest, ReadSeekTellAgreeInBothWorlds) {
 TEST_F(OSBasicsArchiveTest, WritingGoesThroughTheWorldTheFileIsIn) {
 	// With a write folder that is also mounted, a file in it is written through PhysicsFS.
 	std::string writeDir = scratch / "writable";
-	writeFile(writeDir + "/log.txt", "old");
+	writeFile(writeDir + "/journal.txt", "old");
 	ASSERT_NE(PHYSFS_setWriteDir(writeDir.c_str()), 0);
 	ASSERT_NE(PHYSFS_mount(writeDir.c_str(), nullptr, 1), 0);
 
-	OSFILE *file = OSBasics::open("log.txt", "wb");
+	OSFILE *file = OSBasics::open("journal.txt", "wb");
 	ASSERT_NE(file, nullptr);
-	EXPECT_EQ(file->fileType, OSFILE::TYPE_ARCHIVE_FILE);
+	ASSERT_EQ(file->fileType, OSFILE::TYPE_ARCHIVE_FILE); // never a file in the working folder
 	EXPECT_EQ(OSBasics::write("abcdef", 2, 3, file), 3u);
 	EXPECT_EQ(OSBasics::close(file), 0);
 
-	file = OSBasics::open("log.txt", "a");
+	file = OSBasics::open("journal.txt", "a");
 	ASSERT_NE(file, nullptr);
+	ASSERT_EQ(file->fileType, OSFILE::TYPE_ARCHIVE_FILE);
 	EXPECT_EQ(OSBasics::write("gh", 1, 2, file), 2u);
 	OSBasics::close(file);
-	EXPECT_EQ(KesTest::readFile(writeDir + "/log.txt"), "abcdefgh");
+	EXPECT_EQ(KesTest::readFile(writeDir + "/journal.txt"), "abcdefgh");
 
 	// A new plain file.
 	std::string plain = scratch / "new.bin";

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,7 +173,7 @@ TEST_F(HostCoreTest, RecordsQueuedBetweenTwoFramesAreAllAppliedInOrderInTheNextF
 	key(true, SDL_SCANCODE_GRAVE); // not in the key map
 	focus(false);
 	focus(true);
-	EXPECT_EQ(core->hostEvents.size(), 15u);
+	EXPECT_EQ(core->getNumQueuedHostEvents(), 15u);
 	EXPECT_TRUE(recorder.lines.empty()); // nothing reaches the engine before the frame
 
 	ASSERT_TRUE(core->Update());
@@ -194,11 +195,55 @@ TEST_F(HostCoreTest, RecordsQueuedBetweenTwoFramesAreAllAppliedInOrderInTheNextF
 		"2",
 	};
 	EXPECT_EQ(recorder.lines, expected);
-	EXPECT_TRUE(core->hostEvents.empty());
+	EXPECT_EQ(core->getNumQueuedHostEvents(), 0u);
 
 	recorder.lines.clear();
 	ASSERT_TRUE(core->Update());
 	EXPECT_TRUE(recorder.lines.empty()); // each record is applied once
+}
+
+TEST_F(HostCoreTest, AListenerThatMakesTheViewQueueARecordGetsItInTheNextFrame) {
+	// A key listener that makes the view queue another key (as a text field feeding the host
+	// would): applying the queue must not hold the event mutex while listeners run.
+	struct Requeuer : public EventHandler {
+		void handleEvent(Event *event) override {
+			InputEvent *input = static_cast<InputEvent *>(event);
+			heard.push_back(input->keyCode);
+			if (input->keyCode == KEY_w) {
+				queueQ();
+			}
+		}
+		std::function<void()> queueQ;
+		std::vector<int> heard;
+	} requeuer;
+	requeuer.queueQ = [this] { key(true, SDL_SCANCODE_Q); };
+	input->addEventListener(&requeuer, InputEvent::EVENT_KEYDOWN);
+	key(true, SDL_SCANCODE_W);
+	ASSERT_TRUE(core->Update());
+	EXPECT_EQ(requeuer.heard, std::vector<int>{KEY_w});
+	EXPECT_EQ(core->getNumQueuedHostEvents(), 1u);
+	ASSERT_TRUE(core->Update());
+	EXPECT_EQ(requeuer.heard, (std::vector<int>{KEY_w, KEY_q}));
+	input->removeAllHandlersForListener(&requeuer);
+}
+
+TEST(HostVideoMode, AWindowedModeWithoutASizeTakesTheWindowsRealSize) {
+	ASSERT_TRUE(getenv("DISPLAY") && *getenv("DISPLAY")) << "DISPLAY is not set: start Xvfb and export DISPLAY";
+	KestruneView view;
+	{
+		SDLCore core(&view, 0, 0, false, false, 0, 0, 60, -1);
+		ASSERT_NE(core.getWindow(), nullptr);
+		int w = 0, h = 0;
+		SDL_GL_GetDrawableSize(core.getWindow(), &w, &h);
+		EXPECT_GT(w, 0);
+		EXPECT_EQ(core.getXRes(), (double)w);
+		EXPECT_EQ(core.getYRes(), (double)h);
+		GLint viewport[4] = {0, 0, 0, 0};
+		glGetIntegerv(GL_VIEWPORT, viewport);
+		EXPECT_EQ(viewport[2], w);
+		EXPECT_EQ(viewport[3], h);
+	}
+	SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 TEST_F(HostCoreTest, TwoMovesToTheSamePointGiveAZeroDelta) {
@@ -256,7 +301,7 @@ TEST_F(HostCoreTest, NothingIsQueuedWithoutACore) {
 	view.setCore(nullptr);
 	key(true, SDL_SCANCODE_W);
 	motion(5, 5);
-	EXPECT_TRUE(core->hostEvents.empty());
+	EXPECT_EQ(core->getNumQueuedHostEvents(), 0u);
 	view.setCore(core.get());
 }
 

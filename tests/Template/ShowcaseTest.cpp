@@ -148,6 +148,12 @@ TEST_F(ShowcaseEndToEnd, DrawsItsShapesImageAndSwatchesAndAClickRecoloursASwatch
 		30 / 255.0, 20));
 	const Kestrune::Vector2 swatch = app->swatches[0]->getPosition2D();
 	EXPECT_TRUE(near(before.at(swatch.x, swatch.y), 0.2, 0.4, 1.0));
+	// The outline's four edges (64 wide, centred), with the pointer elsewhere: not drawn.
+	const int edges[4][2] = {{0, -32}, {0, 31}, {-32, 0}, {31, 0}};
+	for (const auto &edge : edges) {
+		EXPECT_FALSE(near(before.at(swatch.x + edge[0], swatch.y + edge[1]), 1, 1, 1, 40))
+			<< "outline at " << edge[0] << "," << edge[1] << " before hovering";
+	}
 	// The title is white text: some of its pixels are nearly white.
 	int bright = 0;
 	for (int y = 14; y < 50; y++) {
@@ -172,8 +178,11 @@ TEST_F(ShowcaseEndToEnd, DrawsItsShapesImageAndSwatchesAndAClickRecoloursASwatch
 	frames(2);
 	WindowPicture after(app->core->getWindow());
 	EXPECT_TRUE(near(after.at(swatch.x, swatch.y), 1.0, 0.55, 0.1)); // blue became orange
-	// Hovered: a white outline along its edge (64 wide, centred).
-	EXPECT_TRUE(near(after.at(swatch.x, swatch.y - 32), 1, 1, 1, 40));
+	// Hovered: a white outline along all four edges.
+	for (const auto &edge : edges) {
+		EXPECT_TRUE(near(after.at(swatch.x + edge[0], swatch.y + edge[1]), 1, 1, 1, 40))
+			<< "no outline at " << edge[0] << "," << edge[1] << " while hovered";
+	}
 	EXPECT_TRUE(near(after.at(app->redBox->getPosition2D().x, app->redBox->getPosition2D().y), 0.9, 0.15, 0.15));
 	EXPECT_EQ(app->fallingBoxes.size(), boxes + 1);
 }

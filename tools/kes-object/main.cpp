@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 using Kestrune::Object;
 using Kestrune::String;
 
@@ -39,29 +41,29 @@ int usageError(const char *message) {
 	return EXIT_USAGE;
 }
 
-bool fileExists(const char *path) {
-	FILE *f = fopen(path, "rb");
-	if (!f) return false;
-	fclose(f);
-	return true;
+/// Says why the file could not be used: it is missing, a folder, or not what the command reads.
+void reportBadInput(const char *path, const char *what) {
+	struct stat info;
+	if (stat(path, &info) != 0)
+		fprintf(stderr, "kes-object: cannot open %s\n", path);
+	else if (S_ISDIR(info.st_mode))
+		fprintf(stderr, "kes-object: %s is a folder, not a file\n", path);
+	else if (!S_ISREG(info.st_mode))
+		fprintf(stderr, "kes-object: %s is not a regular file\n", path);
+	else
+		fprintf(stderr, "kes-object: %s is not %s\n", path, what);
 }
 
 bool loadBinary(Object &object, const char *path) {
 	if (object.loadFromBinary(path)) return true;
-	if (!fileExists(path))
-		fprintf(stderr, "kes-object: cannot open %s\n", path);
-	else
-		fprintf(stderr, "kes-object: %s is not a valid binary data object\n", path);
+	reportBadInput(path, "a valid binary data object");
 	return false;
 }
 
 int toBinary(const char *in, const char *out) {
 	Object object;
 	if (!object.loadFromXML(in)) {
-		if (!fileExists(in))
-			fprintf(stderr, "kes-object: cannot open %s\n", in);
-		else
-			fprintf(stderr, "kes-object: %s is not a valid XML document\n", in);
+		reportBadInput(in, "a valid XML document");
 		return EXIT_FAILED;
 	}
 	if (!object.saveToBinary(out)) {

@@ -42,7 +42,8 @@ public:
 	/// screen entities are not deleted.
 	virtual ~PhysicsScreen();
 
-	/// Removes a tracked entity's body (`removePhysicsChild`), else the plain screen removal.
+	/// For a tracked entity: `removePhysicsChild`, and the physics entity it hands back is
+	/// deleted here (the screen entity is not). Otherwise the plain screen removal.
 	void removeChild(ScreenEntity *entityToRemove) override;
 	/// Nothing.
 	void Shutdown() override {}
@@ -81,10 +82,11 @@ public:
 	/// A collision-only sensor body for the entity, which is not added to the screen.
 	PhysicsScreenEntity *trackCollisionChild(ScreenEntity *newEntity, int entType, int groupIndex = 0);
 	/// Destroys the entity's body (Box2D reports the end of its contacts), stops tracking the
-	/// physics entity (now the caller's, not deleted) and removes the entity from the screen
-	/// (not deleted). Refused with a log line from a listener of those end-of-contact events
+	/// physics entity and removes the entity from the screen (not deleted). Returns the physics
+	/// entity, which the caller now owns and deletes; null when the entity is not tracked or the
+	/// removal is refused. Refused with a log line from a listener of those end-of-contact events
 	/// (Box2D is still taking the contacts apart) and during a world step.
-	void removePhysicsChild(ScreenEntity *entityToRemove);
+	PhysicsScreenEntity *removePhysicsChild(ScreenEntity *entityToRemove);
 
 	PhysicsScreenEntity *getPhysicsByScreenEntity(ScreenEntity *entity) const;
 	PhysicsScreenEntity *getPhysicsEntityByFixture(b2Fixture *fixture) const;
@@ -131,7 +133,7 @@ public:
 		double ax, double ay, bool collideConnected, double lowerTranslation, double upperTranslation,
 		bool enableLimit, double motorSpeed, double maxMotorTorque, bool motorEnabled);
 	/// Destroys the joint and clears the handle's pointer (the handle stays the caller's). A joint
-	/// Box2D already destroyed with one of its bodies is left alone.
+	/// Box2D already destroyed with one of its bodies has a cleared handle, and nothing happens.
 	void destroyJoint(PhysicsJoint *joint);
 	/// Destroys a mouse joint the caller made in this world.
 	void destroyMouseJoint(b2MouseJoint *mJoint);
@@ -174,6 +176,14 @@ private:
 	/// The anchor (metres) at entity's position + (ax, ay).
 	b2Vec2 anchorAt(ScreenEntity *entity, double ax, double ay) const;
 	PhysicsJoint *createJoint(const b2JointDef &def);
+
+	/// Clears the handle of every joint Box2D destroys along with one of its bodies.
+	class JointGoodbye : public b2DestructionListener {
+	public:
+		void SayGoodbye(b2Joint *joint) override;
+		void SayGoodbye(b2Fixture *) override {}
+	};
+	JointGoodbye jointGoodbye;
 
 	/// Set while removePhysicsChild destroys a body: Box2D reports the end of its contacts
 	/// while it takes them apart, so a listener must not remove another body then.

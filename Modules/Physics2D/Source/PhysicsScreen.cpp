@@ -35,6 +35,7 @@ void PhysicsScreen::init(double newWorldScale, double newTimeStep, int velIterat
 	world = new b2World(b2Vec2(0.0f, 10.0f));
 	world->SetAllowSleeping(true);
 	world->SetContactListener(this);
+	world->SetDestructionListener(&jointGoodbye);
 }
 
 PhysicsScreen::~PhysicsScreen() {
@@ -44,6 +45,11 @@ PhysicsScreen::~PhysicsScreen() {
 	for (PhysicsScreenEntity *physicsEntity : owned)
 		delete physicsEntity;
 	contacts.clear();
+	// Handles outlive the world: they stop pointing into it.
+	for (b2Joint *joint = world->GetJointList(); joint; joint = joint->GetNext()) {
+		if (PhysicsJoint *handle = reinterpret_cast<PhysicsJoint *>(joint->GetUserData().pointer))
+			handle->joint = nullptr;
+	}
 	delete world;
 	world = nullptr;
 }
@@ -106,15 +112,15 @@ PhysicsScreenEntity *PhysicsScreen::trackCollisionChild(ScreenEntity *newEntity,
 	return physicsEntity;
 }
 
-void PhysicsScreen::removePhysicsChild(ScreenEntity *entityToRemove) {
+PhysicsScreenEntity *PhysicsScreen::removePhysicsChild(ScreenEntity *entityToRemove) {
 	auto it = std::find_if(physicsChildren.begin(), physicsChildren.end(),
 		[entityToRemove](PhysicsScreenEntity *p) { return p->getScreenEntity() == entityToRemove; });
 	if (it == physicsChildren.end() || refuseWhileLocked("to remove a body"))
-		return;
+		return nullptr;
 	if (removingBody) {
 		Logger::log("Physics screen refused to remove a body during another body's removal (make the change "
 					"after it)\n");
-		return;
+		return nullptr;
 	}
 	PhysicsScreenEntity *physicsEntity = *it;
 	if (physicsEntity->body) {
@@ -129,11 +135,12 @@ void PhysicsScreen::removePhysicsChild(ScreenEntity *entityToRemove) {
 	if (it != physicsChildren.end())
 		physicsChildren.erase(it);
 	Screen::removeChild(entityToRemove);
+	return physicsEntity;
 }
 
 void PhysicsScreen::removeChild(ScreenEntity *entityToRemove) {
 	if (getPhysicsByScreenEntity(entityToRemove))
-		removePhysicsChild(entityToRemove);
+		delete removePhysicsChild(entityToRemove);
 	else
 		Screen::removeChild(entityToRemove);
 }
@@ -240,7 +247,16 @@ b2Vec2 PhysicsScreen::anchorAt(ScreenEntity *entity, double ax, double ay) const
 
 PhysicsJoint *PhysicsScreen::createJoint(const b2JointDef &def) {
 	b2Joint *joint = world->CreateJoint(&def);
-	return joint ? new PhysicsJoint(joint) : nullptr;
+	if (!joint)
+		return nullptr;
+	PhysicsJoint *handle = new PhysicsJoint(joint);
+	joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(handle);
+	return handle;
+}
+
+void PhysicsScreen::JointGoodbye::SayGoodbye(b2Joint *joint) {
+	if (PhysicsJoint *handle = reinterpret_cast<PhysicsJoint *>(joint->GetUserData().pointer))
+		handle->joint = nullptr;
 }
 
 PhysicsJoint *PhysicsScreen::createDistanceJoint(ScreenEntity *entity1, ScreenEntity *entity2, bool collideConnected) {
@@ -324,13 +340,8 @@ PhysicsJoint *PhysicsScreen::createLineJoint(ScreenEntity *entity1, ScreenEntity
 void PhysicsScreen::destroyJoint(PhysicsJoint *joint) {
 	if (!joint || !joint->joint || refuseWhileLocked("to destroy a joint"))
 		return;
-	// Destroying a body takes its joints with it: only a joint still in the world is destroyed.
-	for (b2Joint *j = world->GetJointList(); j; j = j->GetNext()) {
-		if (j == joint->joint) {
-			world->DestroyJoint(j);
-			break;
-		}
-	}
+	joint->joint->GetUserData().pointer = 0;
+	world->DestroyJoint(joint->joint);
 	joint->joint = nullptr;
 }
 

@@ -63,17 +63,21 @@ TEST_F(PhysicsTest, TrackingAddingAndRemoving) {
 	EXPECT_TRUE(pa->body->IsAwake());
 	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 2);
 
-	// removeChild: a tracked entity loses its body and its place; the physics entity is handed
-	// back (not deleted), the screen entity is not deleted.
+	// removeChild: a tracked entity loses its body and its place, and its physics entity is
+	// deleted (the leak checker reports it otherwise); the screen entity is not deleted.
 	screen->removeChild(added);
 	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 1);
-	EXPECT_EQ(pa->body, nullptr);
 	EXPECT_EQ(screen->getPhysicsByScreenEntity(added), nullptr);
 	EXPECT_EQ(screen->rootEntity.getNumChildren(), 1u);
-	delete pa;
+	// removePhysicsChild hands the physics entity to the caller.
+	PhysicsScreenEntity *handed = screen->removePhysicsChild(tracked);
+	EXPECT_EQ(handed, pt);
+	EXPECT_EQ(pt->body, nullptr);
+	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 0);
+	delete handed;
 	screen->removeChild(plain);
 	EXPECT_EQ(screen->rootEntity.getNumChildren(), 0u);
-	screen->removePhysicsChild(plain); // untracked: nothing
+	EXPECT_EQ(screen->removePhysicsChild(plain), nullptr); // untracked: nothing
 	frames(2);
 	// The untracked operations do nothing.
 	EXPECT_EQ(screen->getVelocity(plain).x, 0);
@@ -326,11 +330,25 @@ TEST_F(PhysicsTest, JointsGoneWithTheirBodyAreNotDestroyedAgain) {
 	PhysicsScreenEntity *pb = screen->addPhysicsChild(bob, 2, false, 0.1, 1, 0, false, false);
 	std::unique_ptr<PhysicsJoint> joint(screen->createDistanceJoint(anchor, bob, true));
 	ASSERT_NE(joint, nullptr);
-	screen->removePhysicsChild(bob);
+	EXPECT_EQ(screen->removePhysicsChild(bob), pb);
 	delete pb;
 	EXPECT_EQ(screen->getWorld()->GetJointCount(), 0);
+	EXPECT_EQ(joint->joint, nullptr); // cleared as Box2D destroyed it with the body
 	screen->destroyJoint(joint.get()); // the address sanitizer reports a use after free otherwise
 	EXPECT_EQ(joint->joint, nullptr);
+
+	// A handle deleted first leaves its joint in the world; one that outlives the world is
+	// cleared with it.
+	ScreenEntity *second = entity(300, 100, 10, 10);
+	screen->addPhysicsChild(second, 2, false, 0.1, 1, 0, false, false);
+	delete screen->createRevoluteJoint(anchor, second, 0, 0, false, false, 0, 0, false, 0, 0);
+	EXPECT_EQ(screen->getWorld()->GetJointCount(), 1);
+	std::unique_ptr<PhysicsJoint> outliving(screen->createDistanceJoint(anchor, second, false));
+	EXPECT_EQ(screen->getWorld()->GetJointCount(), 2);
+	frames(2);
+	contacts.reset();
+	screen.reset();
+	EXPECT_EQ(outliving->joint, nullptr);
 }
 
 // Listeners run inside the step, while Box2D's world is locked: bodies and joints asked for

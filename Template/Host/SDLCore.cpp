@@ -33,7 +33,6 @@ namespace Kestrune {
 
 namespace {
 
-Core::ScreenInfoSource screenInfoSource = nullptr;
 
 class PosixMutex : public CoreMutex {
 public:
@@ -152,19 +151,8 @@ int gamepadWatch(void *userData, SDL_Event *event) {
 	return 1;
 }
 
-} // namespace
-
-// Platform part of Core.
-
-void Core::setScreenInfoSource(ScreenInfoSource source) {
-	screenInfoSource = source;
-}
-
-void Core::getScreenInfo(int *width, int *height, int *refreshRate) {
-	if (screenInfoSource) {
-		screenInfoSource(width, height, refreshRate);
-		return;
-	}
+/// The display query of this platform: the main display's current mode through SDL.
+void sdlScreenInfo(int *width, int *height, int *refreshRate) {
 	bool started = false;
 	if (!SDL_WasInit(SDL_INIT_VIDEO)) {
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -191,6 +179,15 @@ void Core::getScreenInfo(int *width, int *height, int *refreshRate) {
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
 	}
 }
+
+/// Installs this platform's display query and hands xRes on: runs before the Core part of an
+/// SDLCore is constructed.
+int installDisplayQuery(int xRes) {
+	Core::setPlatformScreenInfo(sdlScreenInfo);
+	return xRes;
+}
+
+} // namespace
 
 // Gamepads
 
@@ -373,7 +370,8 @@ void SDLCore::handleGamepadEvent(const SDL_Event *event) {
 
 SDLCore::SDLCore(SDLHostView *view, int xRes, int yRes, bool fullScreen, bool vSync, int aaLevel,
 	int anisotropyLevel, int frameRate, int monitorIndex)
-	: Core(xRes, yRes, fullScreen, vSync, aaLevel, anisotropyLevel, frameRate, monitorIndex), view(view) {
+	: Core(installDisplayQuery(xRes), yRes, fullScreen, vSync, aaLevel, anisotropyLevel, frameRate, monitorIndex),
+	  view(view) {
 	startTime = monotonicNanoseconds();
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
 		videoInitialised = true;
@@ -542,6 +540,12 @@ void SDLCore::setVideoMode(int xRes, int yRes, bool fullScreen, bool vSync, int 
 		return;
 	}
 
+	if (xRes <= 0 || yRes <= 0) {
+		// No size asked for: the window opened at a default size, and that is the resolution.
+		SDL_GL_GetDrawableSize(window, &xRes, &yRes);
+		this->xRes = xRes;
+		this->yRes = yRes;
+	}
 	if (!renderer) {
 		renderer = new OpenGLRenderer();
 		services->setRenderer(renderer);
@@ -606,6 +610,32 @@ void SDLCore::resizeTo(int xRes, int yRes) {
 
 // Frame step
 
+unsigned long long SDLCore::queueHostEvent(const HostEvent &record) {
+	lockMutex(eventMutex);
+	hostEvents.push_back(record);
+	unsigned long long ticket = queuedTotal++;
+	unlockMutex(eventMutex);
+	return ticket;
+}
+
+bool SDLCore::setQueuedCharacter(unsigned long long ticket, int character) {
+	bool done = false;
+	lockMutex(eventMutex);
+	if (!hostEvents.empty() && ticket + 1 == queuedTotal && hostEvents.back().unicodeChar == 0) {
+		hostEvents.back().unicodeChar = character;
+		done = true;
+	}
+	unlockMutex(eventMutex);
+	return done;
+}
+
+size_t SDLCore::getNumQueuedHostEvents() {
+	lockMutex(eventMutex);
+	size_t count = hostEvents.size();
+	unlockMutex(eventMutex);
+	return count;
+}
+
 bool SDLCore::Update() {
 	if (!running) {
 		return false;
@@ -629,10 +659,14 @@ bool SDLCore::Update() {
 }
 
 void SDLCore::checkEvents() {
+	// The queue is taken under the lock and applied outside it: listeners may make the view
+	// queue more records (they wait for the next frame) or take the event mutex themselves.
+	std::vector<HostEvent> records;
 	lockMutex(eventMutex);
-	// By position: a listener may make the view queue more records (they are applied too).
-	for (size_t i = 0; i < hostEvents.size(); i++) {
-		HostEvent event = hostEvents[i];
+	records.swap(hostEvents);
+	unlockMutex(eventMutex);
+	for (size_t i = 0; i < records.size(); i++) {
+		const HostEvent &event = records[i];
 		if (event.eventGroup == HostEvent::GROUP_FOCUS) {
 			if (event.eventCode == HostEvent::FOCUS_GAINED) {
 				gainFocus();
@@ -675,8 +709,6 @@ void SDLCore::checkEvents() {
 			break;
 		}
 	}
-	hostEvents.clear();
-	unlockMutex(eventMutex);
 }
 
 bool SDLCore::checkSpecialKeyEvents(KesKEY key) {
@@ -829,10 +861,8 @@ void SDLCore::removeDiskItem(const String &itemPath) {
 }
 
 String SDLCore::openFolderPicker() {
-	unlockMutex(eventMutex);
 	std::string chosen;
 	bool ok = runProgram({"zenity", "--file-selection", "--directory"}, &chosen);
-	lockMutex(eventMutex);
 	if (!ok) {
 		return String();
 	}
@@ -852,10 +882,8 @@ std::vector<String> SDLCore::openFilePicker(std::vector<CoreFileExtension> exten
 		}
 		arguments.push_back(filter);
 	}
-	unlockMutex(eventMutex);
 	std::string chosen;
 	bool ok = runProgram(arguments, &chosen);
-	lockMutex(eventMutex);
 	std::vector<String> paths;
 	if (!ok) {
 		return paths;

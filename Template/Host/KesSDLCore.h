@@ -168,15 +168,26 @@ public:
 	void *getGLContext() const { return glContext; }
 	bool isFullScreen() const { return fullScreen; }
 
-	/// Host event records appended by the view and drained by checkEvents. Guarded by the
-	/// event mutex (getEventMutex()).
-	std::vector<HostEvent> hostEvents;
+	/// Appends a record to the host event queue (under the event mutex). Returns the record's
+	/// ticket, which `setQueuedCharacter` takes.
+	unsigned long long queueHostEvent(const HostEvent &record);
+	/// Gives the record with this ticket its character, only while it is still waiting, is the
+	/// last record queued, and has no character yet. True when it did.
+	bool setQueuedCharacter(unsigned long long ticket, int character);
+	/// Records waiting for the next checkEvents.
+	size_t getNumQueuedHostEvents();
 
 	/// Single-quotes text for the POSIX shell ('it'\''s').
 	static String shellQuote(const String &text);
 
 private:
 	struct GamepadDeviceEntry;
+
+	/// Host event records queued by the view, waiting for checkEvents. Guarded by the event
+	/// mutex.
+	std::vector<HostEvent> hostEvents;
+	/// Records ever queued; the last waiting record's ticket is this minus 1.
+	unsigned long long queuedTotal = 0;
 
 	void initGamepad();
 	void shutdownGamepad();
