@@ -183,6 +183,10 @@ public:
 private:
 	struct GamepadDeviceEntry;
 
+	/// Installs this platform's display query and hands xRes on: runs before the Core part of
+	/// an SDLCore is constructed.
+	static int installDisplayQuery(int xRes);
+
 	/// Host event records queued by the view, waiting for checkEvents. Guarded by the event
 	/// mutex.
 	std::vector<HostEvent> hostEvents;

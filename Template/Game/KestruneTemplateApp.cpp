@@ -1,0 +1,118 @@
+#include "KestruneTemplateApp.h"
+
+#include "DeferredDelete.h"
+#include "Globals.h"
+#include "KestruneView.h"
+#include "Level.h"
+
+#include "KesCore.h"
+#include "KesCoreInput.h"
+#include "KesCoreServices.h"
+#include "KesFontManager.h"
+#include "KesInputEvent.h"
+#include "KesLogger.h"
+#include "KesRenderer.h"
+#include "KesResourceManager.h"
+#include "KesSDLCore.h"
+#include "KesSound.h"
+
+#include <unistd.h>
+
+using namespace Kestrune;
+
+KestruneTemplateApp::KestruneTemplateApp(KestruneView *view) : restartRequested(false), level(nullptr) {
+	build(view, 0, 0, true, std::string(), 60);
+}
+
+KestruneTemplateApp::KestruneTemplateApp(KestruneView *view, int width, int height, bool fullScreen,
+	const std::string &runFolder, int frameRate)
+	: restartRequested(false), level(nullptr) {
+	build(view, width, height, fullScreen, runFolder, frameRate);
+}
+
+void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool fullScreen, const std::string &runFolder,
+	int frameRate) {
+	// The core makes the executable's folder, where the data tree lives, the working folder.
+	core = new SDLCore(view, width, height, fullScreen, false, 0, 0, frameRate, -1);
+	if (!runFolder.empty() && chdir(runFolder.c_str()) != 0)
+		Logger::log("Cannot enter the data folder %s\n", runFolder.c_str());
+
+	CoreServices *services = CoreServices::getInstance();
+	if (!services->getRenderer()) {
+		// No display or no GL context (the core said why): nothing to play.
+		core->Shutdown();
+		return;
+	}
+
+	ResourceManager *resources = services->getResourceManager();
+	resources->addArchive("default.pak");
+	resources->addDirResource("default", true);
+	resources->addDirResource("data/shaders", false);
+
+	services->getRenderer()->setTextureFilteringMode(Renderer::FILTER_NEAREST);
+	// The dusk sky: the background picture's top rows, so the sky above it joins without a seam.
+	// Alpha 0: the layers drawn through screen shaders are rendered into textures cleared with
+	// this colour, and only what they draw may cover the layers behind them (the window itself
+	// has no alpha, so the sky shows as it is).
+	services->getRenderer()->setClearColor(38 / 255.0, 30 / 255.0, 62 / 255.0, 0);
+
+	core->getInput()->addEventListener(this, InputEvent::EVENT_KEYDOWN);
+	core->getInput()->addEventListener(this, InputEvent::EVENT_KEYUP);
+
+	services->getFontManager()->registerFont("Xtreem", "data/fonts/XtreemFat.ttf");
+	services->getFontManager()->registerFont("Chango", "data/fonts/Chango-Regular.ttf");
+
+	bgMusic = new Sound("data/music/murked.ogg");
+	bgMusic->Play(true);
+
+	level = new Level();
+	restartRequested = false;
+}
+
+KestruneTemplateApp::~KestruneTemplateApp() {
+	if (core)
+		core->getInput()->removeAllHandlersForListener(this);
+	flushDeletions();
+	delete level;
+	level = nullptr;
+	flushDeletions();
+	delete bgMusic;
+	bgMusic = nullptr;
+	delete core;
+	core = nullptr;
+}
+
+bool KestruneTemplateApp::Update() {
+	const bool running = core->Update();
+	// Objects that ended themselves during the frame's update walk.
+	flushDeletions();
+	core->enableMouse(false);
+	if (level)
+		level->Update();
+	if (restartRequested && level) {
+		flushDeletions();
+		delete level;
+		level = new Level();
+		restartRequested = false;
+	}
+	return running;
+}
+
+void KestruneTemplateApp::handleEvent(Event *event) {
+	if (event->getDispatcher() != core->getInput() || event->getEventCode() != InputEvent::EVENT_KEYDOWN)
+		return;
+	switch ((int)static_cast<InputEvent *>(event)->keyCode) {
+	case 110: // N: the next level with or without the noise shaders
+		screenShaders = !screenShaders;
+		restartRequested = true;
+		break;
+	case 8: // backspace
+		restartRequested = true;
+		break;
+	case 27: // Escape
+		core->Shutdown();
+		break;
+	default:
+		break;
+	}
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "KesEventHandler.h"
+
+#include <string>
+
+class KestruneView;
+class Level;
+
+namespace Kestrune {
+class Event;
+}
+
+/// The game's application: creates the platform core, registers the data sources and fonts,
+/// starts the music, builds the first level, and on every tick runs one engine frame followed
+/// by one level step. A level is thrown away and built afresh between two frames when the
+/// player asks for it (N toggles the noise shaders and rebuilds, backspace rebuilds). Escape
+/// shuts the core down, which ends the host's main loop.
+class KestruneTemplateApp : public Kestrune::EventHandler {
+public:
+	/// Full screen at the main display's size; the data tree is the executable's folder.
+	explicit KestruneTemplateApp(KestruneView *view);
+	/// For tests and tools: a window of width × height (0 × 0 with fullScreen: the display's
+	/// size), and the data tree in runFolder, which becomes the working folder. frameRate: the
+	/// core's frame-rate cap (a benchmark lifts it to time the frames' own work).
+	KestruneTemplateApp(KestruneView *view, int width, int height, bool fullScreen, const std::string &runFolder,
+		int frameRate = 60);
+	/// Deletes the level, the music and the platform core (with the services, the window and
+	/// the GL context), in that order.
+	virtual ~KestruneTemplateApp();
+
+	KestruneTemplateApp(const KestruneTemplateApp &) = delete;
+	KestruneTemplateApp &operator=(const KestruneTemplateApp &) = delete;
+
+	/// One tick: the core's frame, the deferred deletions, the cursor hidden again, the level's
+	/// step, then a rebuild when one was asked for. Returns what the core's frame returned.
+	bool Update();
+	/// Key-downs of N (shaders toggled, rebuild), backspace (rebuild) and Escape (quit).
+	void handleEvent(Kestrune::Event *event) override;
+
+	/// Set by N or backspace, consumed by Update.
+	bool restartRequested;
+	/// Owned. Null when the core could not open a window.
+	Level *level;
+
+private:
+	void build(KestruneView *view, int width, int height, bool fullScreen, const std::string &runFolder, int frameRate);
+};

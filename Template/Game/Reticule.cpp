@@ -1,0 +1,26 @@
+#include "Reticule.h"
+
+#include "Globals.h"
+
+#include "KesCore.h"
+#include "KesCoreInput.h"
+
+using namespace Kestrune;
+
+Reticule::Reticule(const String &fileName, double frameWidth, double frameHeight, Screen *screen)
+	: Sprite(fileName, frameWidth, frameHeight, screen, Vector3(0, 0, 0), 0, false) {
+	spin = 150;
+}
+
+Reticule::~Reticule() {}
+
+void Reticule::Update() {
+	const Vector2 m = core->getInput()->getMousePosition();
+	const double sx = ScreenWidth / core->getXRes();
+	const double sy = ScreenHeight / core->getYRes();
+	setRoll(roll + spin * core->getElapsed());
+	position.x = sy * m.x;
+	position.y = sy * m.y;
+	position.x -= ScreenWidth * 0.5 - (sx - sy) * ScreenWidth;
+	position.y -= ScreenHeight * 0.5;
+}

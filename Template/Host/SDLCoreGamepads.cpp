@@ -1,0 +1,202 @@
+#include "KesSDLCore.h"
+
+#include "KesCoreInput.h"
+#include "KesLogger.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+// Gamepads of the SDL platform core: devices opened as they attach, their axes, hats and
+// buttons reported to the input object.
+
+namespace Kestrune {
+
+namespace {
+
+int gamepadWatch(void *userData, SDL_Event *event) {
+	static_cast<SDLCore *>(userData)->handleGamepadEvent(event);
+	return 1;
+}
+
+} // namespace
+
+// Gamepads
+
+/// One axis of a gamepad as the input object numbers them: the device's plain axes first,
+/// then two per hat.
+struct GamepadAxis {
+	int64_t logicalMin = -32768;
+	int64_t logicalMax = 32767;
+	bool isHatSwitch = false;
+	bool isHatSecondAxis = false;
+};
+
+struct SDLCore::GamepadDeviceEntry {
+	std::vector<GamepadAxis> axes;
+	unsigned int numButtons = 0;
+	unsigned int deviceId = 0;     ///< The id given to the input object.
+	SDL_Joystick *device = nullptr; ///< Owned; closed when the entry goes.
+	int instanceId = -1;            ///< SDL's id of the open device.
+	unsigned int numPlainAxes = 0;
+	CoreInput *input = nullptr;     ///< Not owned.
+};
+
+void SDLCore::initGamepad() {
+	if (gamepadsOpen) {
+		return;
+	}
+	nextDeviceId = 0;
+	if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+		Logger::log("Gamepads unavailable: %s\n", SDL_GetError());
+		return;
+	}
+	gamepadsOpen = true;
+	SDL_AddEventWatch(gamepadWatch, this);
+	// Devices present before the watch was added; later "added" events for them are skipped.
+	for (int i = 0; i < SDL_NumJoysticks(); i++) {
+		addGamepad(i);
+	}
+}
+
+void SDLCore::shutdownGamepad() {
+	if (!gamepadsOpen) {
+		return;
+	}
+	SDL_DelEventWatch(gamepadWatch, this);
+	for (GamepadDeviceEntry *entry : gamepads) {
+		SDL_JoystickClose(entry->device);
+		delete entry;
+	}
+	gamepads.clear();
+	SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+	gamepadsOpen = false;
+}
+
+SDLCore::GamepadDeviceEntry *SDLCore::gamepadForInstance(int instanceId) {
+	for (GamepadDeviceEntry *entry : gamepads) {
+		if (entry->instanceId == instanceId) {
+			return entry;
+		}
+	}
+	return nullptr;
+}
+
+void SDLCore::addGamepad(int deviceIndex) {
+	if (gamepadForInstance(SDL_JoystickGetDeviceInstanceID(deviceIndex))) {
+		return;
+	}
+	SDL_Joystick *device = SDL_JoystickOpen(deviceIndex);
+	if (!device) {
+		Logger::log("Cannot open gamepad %d: %s\n", deviceIndex, SDL_GetError());
+		return;
+	}
+	GamepadDeviceEntry *entry = new GamepadDeviceEntry();
+	entry->device = device;
+	entry->instanceId = SDL_JoystickInstanceID(device);
+	entry->deviceId = nextDeviceId++;
+	entry->input = input;
+	int numAxes = SDL_JoystickNumAxes(device);
+	int numHats = SDL_JoystickNumHats(device);
+	int numButtons = SDL_JoystickNumButtons(device);
+	entry->numPlainAxes = numAxes > 0 ? (unsigned int)numAxes : 0;
+	entry->axes.resize(entry->numPlainAxes);
+	for (int hat = 0; hat < numHats; hat++) {
+		GamepadAxis horizontal;
+		horizontal.isHatSwitch = true;
+		GamepadAxis vertical;
+		vertical.isHatSecondAxis = true;
+		entry->axes.push_back(horizontal);
+		entry->axes.push_back(vertical);
+	}
+	entry->numButtons = numButtons > 0 ? (unsigned int)numButtons : 0;
+	gamepads.push_back(entry);
+	input->addJoystick(entry->deviceId);
+}
+
+void SDLCore::removeGamepad(GamepadDeviceEntry *entry) {
+	input->removeJoystick(entry->deviceId);
+	for (size_t i = 0; i < gamepads.size(); i++) {
+		if (gamepads[i] == entry) {
+			gamepads.erase(gamepads.begin() + (long)i);
+			break;
+		}
+	}
+	SDL_JoystickClose(entry->device);
+	delete entry;
+}
+
+void SDLCore::handleGamepadEvent(const SDL_Event *event) {
+	switch (event->type) {
+	case SDL_JOYDEVICEADDED:
+		addGamepad(event->jdevice.which);
+		return;
+	case SDL_JOYDEVICEREMOVED: {
+		GamepadDeviceEntry *entry = gamepadForInstance(event->jdevice.which);
+		if (entry) {
+			removeGamepad(entry);
+		}
+		return;
+	}
+	case SDL_JOYAXISMOTION: {
+		GamepadDeviceEntry *entry = gamepadForInstance(event->jaxis.which);
+		if (!entry || !input->getJoystickInfoByID(entry->deviceId) ||
+			event->jaxis.axis >= entry->numPlainAxes) {
+			return;
+		}
+		GamepadAxis &axis = entry->axes[event->jaxis.axis];
+		int64_t value = event->jaxis.value;
+		if (value < axis.logicalMin) {
+			axis.logicalMin = value;
+		}
+		if (value > axis.logicalMax) {
+			axis.logicalMax = value;
+		}
+		float position = (float)(value - axis.logicalMin) / (float)(axis.logicalMax - axis.logicalMin) * 2.0f - 1.0f;
+		input->joystickAxisMoved(event->jaxis.axis, position, entry->deviceId);
+		return;
+	}
+	case SDL_JOYHATMOTION: {
+		GamepadDeviceEntry *entry = gamepadForInstance(event->jhat.which);
+		if (!entry) {
+			return;
+		}
+		JoystickInfo *info = input->getJoystickInfoByID(entry->deviceId);
+		unsigned int axisIndex = entry->numPlainAxes + 2u * event->jhat.hat;
+		if (!info || axisIndex + 1 >= entry->axes.size() || axisIndex + 1 >= JoystickInfo::MAX_AXES) {
+			return;
+		}
+		// Right and down are positive, as on screen.
+		Uint8 hat = event->jhat.value;
+		float horizontal = (hat & SDL_HAT_RIGHT) ? 1.0f : ((hat & SDL_HAT_LEFT) ? -1.0f : 0.0f);
+		float vertical = (hat & SDL_HAT_UP) ? -1.0f : ((hat & SDL_HAT_DOWN) ? 1.0f : 0.0f);
+		if (info->axisValues[axisIndex] != horizontal) {
+			input->joystickAxisMoved(axisIndex, horizontal, entry->deviceId);
+		}
+		// Listeners of the first report may have removed the joystick.
+		info = input->getJoystickInfoByID(entry->deviceId);
+		if (info && info->axisValues[axisIndex + 1] != vertical) {
+			input->joystickAxisMoved(axisIndex + 1, vertical, entry->deviceId);
+		}
+		return;
+	}
+	case SDL_JOYBUTTONDOWN:
+	case SDL_JOYBUTTONUP: {
+		GamepadDeviceEntry *entry = gamepadForInstance(event->jbutton.which);
+		if (!entry || !input->getJoystickInfoByID(entry->deviceId)) {
+			return;
+		}
+		if (event->type == SDL_JOYBUTTONDOWN) {
+			input->joystickButtonDown(event->jbutton.button, entry->deviceId);
+		} else {
+			input->joystickButtonUp(event->jbutton.button, entry->deviceId);
+		}
+		return;
+	}
+	default:
+		return;
+	}
+}
+
+} // namespace Kestrune
