@@ -80,9 +80,7 @@ protected:
 	}
 };
 
-// Disabled in the test run until it fits its time: three minutes of game time take far longer
-// than the test timeout in the sanitizer build. Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(LongRunTest, DISABLED_ThreeMinutesLevelOff) {
+TEST_F(LongRunTest, ThreeMinutesLevelOff) {
 	srand(99);
 	buildLevel();
 	Counts first, third;

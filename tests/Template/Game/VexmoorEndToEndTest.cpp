@@ -255,19 +255,23 @@ TEST_F(VexmoorEndToEnd, DMovesTheHeroAheadAndWJumps) {
 	EXPECT_NEAR(hero()->getPosition().y, beforeJump, 40) << "and lands again";
 }
 
-// Disabled until it passes: the bullets fly, but the enemy in its sights leaves the game
-// unhurt (the reason is not found yet).
+// Disabled until it is made reliable: the shots do kill an enemy in the open, but which enemy
+// comes into view depends on the wall-clock seed, and some are shielded by terrain or crates;
+// the crate thrown in with E can land where the ground between takes the shots.
 TEST_F(VexmoorEndToEnd, DISABLED_HeldFireKillsAnEnemyAndPushesACrate) {
 	ASSERT_TRUE(frames(30));
 	VexmoorPhysicsScreen *layer = app->level->gameScreen;
 
-	// An enemy: wait for one in view, then keep the reticule on it with the button held.
+	// An enemy in the open ahead of the hero (not down in a hollow, where the ground between
+	// takes the shots): wait for one, then keep the reticule on it with the button held.
 	Enemy *target = nullptr;
 	for (int i = 0; i < 1200 && !target; i++) {
 		ASSERT_TRUE(frames(1));
+		const Kestrune::Vector3 h = hero()->getPosition();
 		for (Kestrune::Entity *child : layer->getRootEntity()->children) {
 			auto *e = dynamic_cast<Enemy *>(child);
-			if (e && e->position.x > 40 && e->position.x < 280 && std::abs(e->position.y) < 160)
+			if (e && e->position.x - h.x > 60 && e->position.x - h.x < 240 && e->position.y < h.y + 6 &&
+				e->position.y > -160)
 				target = e;
 		}
 	}
