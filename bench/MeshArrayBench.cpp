@@ -8,7 +8,7 @@
 //
 // The graphics-library renderer needs a GL context even to be constructed, so the renderer
 // here is the recording test renderer with an array builder of the same shape as the real one
-// (one pass over polygons and vertices into a malloc'd float block). The caching under test is
+// (one pass over polygons and vertices into the array's own float block). The caching under test is
 // the engine's own.
 
 #include "RecordingRenderer.h"
@@ -19,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
 using namespace Kestrune;
@@ -34,7 +33,7 @@ public:
 		RenderDataArray *array = new RenderDataArray();
 		array->arrayType = arrayType;
 		array->size = arrayType == RenderDataArray::ARRAY_TEXCOORDS ? 2 : 3;
-		std::vector<float> values;
+		std::vector<float> &values = array->arrayData;
 		int entries = 0;
 		for (unsigned int p = 0; p < mesh->getPolygonCount(); p++) {
 			Polygon *polygon = mesh->getPolygon(p);
@@ -50,14 +49,10 @@ public:
 				}
 			}
 		}
-		// Released by the renderer or the mesh with free().
-		array->arrayData = static_cast<float *>(std::malloc(values.size() * sizeof(float) + 1));
-		for (size_t i = 0; i < values.size(); i++)
-			array->arrayData[i] = values[i];
 		array->count = entries;
 		return array;
 	}
-	void pushRenderDataArray(RenderDataArray *array) override { benchmark::DoNotOptimize(array->arrayData); }
+	void pushRenderDataArray(RenderDataArray *array) override { benchmark::DoNotOptimize(array->arrayData.data()); }
 
 	long builds = 0;
 };

@@ -56,7 +56,8 @@ public:
 	/// children (skipping editor-only ones when ignoreEditorOnly) are added to clone.
 	virtual void applyClone(Entity *clone, bool deepClone, bool ignoreEditorOnly);
 	/// Appends newChild (not owned unless `ownsChildren`), sets its parent to this and hands it
-	/// this entity's renderer. No check against duplicates or an existing parent.
+	/// this entity's renderer. newChild must not be null (asserted in debug builds). No check
+	/// against duplicates or an existing parent.
 	virtual void addEntity(Entity *newChild);
 	/// The translation part of the local matrix.
 	virtual Matrix4 buildPositionMatrix();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KesAssert.h"
 #include "KesBase.h"
 #include "KesString.h"
 #include "KesVector3.h"
@@ -13,9 +14,7 @@ class Polygon;
 class Vertex;
 
 /// A client-side vertex attribute array built from a mesh by the renderer, and cached by the
-/// mesh per attribute type.
-/// Release: `free(arrayData)`, then `delete` the record (the record has no destructor of its
-/// own, so releasing the record alone leaks the block).
+/// mesh per attribute type. The record owns its values: deleting it releases them.
 class RenderDataArray {
 public:
 	static constexpr int ARRAY_POSITIONS = 0; ///< 3 components
@@ -24,12 +23,10 @@ public:
 	static constexpr int ARRAY_TEXCOORDS = 3; ///< 2 components
 	static constexpr int ARRAY_TANGENTS = 4;  ///< 3 components
 
-	int arrayType = 0;           ///< One of the ARRAY_ types.
-	int stride = 0;              ///< Always 0.
-	int size = 0;                ///< Components per entry.
-	float *arrayData = nullptr;  ///< Owned; malloc'd, grown with realloc, released with free.
-	void *rendererData = nullptr; ///< Unused.
-	int count = 0;               ///< Vertices described (counted for position arrays only).
+	int arrayType = 0;             ///< One of the ARRAY_ types.
+	int size = 0;                  ///< Components per entry.
+	std::vector<float> arrayData;  ///< Entries of `size` components, one after another.
+	int count = 0;                 ///< Vertices described (counted for position arrays only).
 };
 
 /// A GPU copy of a mesh; the renderer's concrete buffer adds the graphics-library names.
@@ -97,8 +94,11 @@ public:
 	/// Appends; the mesh takes ownership. Marks arrays 0 to 4 dirty.
 	void addPolygon(Polygon *polygon);
 	unsigned int getPolygonCount() const { return static_cast<unsigned int>(polygons.size()); }
-	/// @warning No bounds check: index must be below `getPolygonCount()`.
-	Polygon *getPolygon(unsigned int index) const { return polygons[index]; }
+	/// index must be below `getPolygonCount()` (asserted in debug builds; unchecked otherwise).
+	Polygon *getPolygon(unsigned int index) const {
+		KES_ASSERT(index < polygons.size());
+		return polygons[index];
+	}
 	/// The sum of the polygons' vertex counts.
 	unsigned int getVertexCount() const;
 

@@ -15,6 +15,8 @@ public:
 
 	virtual void Resize(int xRes, int yRes);
 	virtual void BeginRender();
+	/// In debug builds, drains the GL error queue and logs the name of each kind of GL error the
+	/// first time this renderer sees it; nothing in release builds.
 	virtual void EndRender();
 
 	virtual Cubemap *createCubemap(Texture *t0, Texture *t1, Texture *t2, Texture *t3, Texture *t4, Texture *t5);
@@ -88,6 +90,11 @@ public:
 	double getFarPlane() const { return farPlane; }
 
 protected:
+	/// The debug-build GL error check of `EndRender`.
+	void checkGLErrors();
+
+	/// One bit per kind of GL error already logged by `checkGLErrors`.
+	unsigned int loggedGLErrors = 0;
 	double nearPlane;
 	double farPlane;
 	/// Entry count of the last pushed position array; consumed by `drawArrays`.

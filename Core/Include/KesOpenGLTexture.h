@@ -48,7 +48,7 @@ protected:
 	unsigned int pixelFormat = 0;         ///< GLenum: format of uploads.
 	unsigned int pixelInternalFormat = 0; ///< GLenum: internal format.
 	unsigned int pixelComponentType = 0;  ///< GLenum: component type of uploads.
-	int filteringMode = 1;
+	int filteringMode = 1; ///< Renderer::FILTER_LINEAR
 	unsigned int textureID = 0;           ///< GL texture name; 0 for none.
 	unsigned int frameBufferID = NO_FRAMEBUFFER;
 };

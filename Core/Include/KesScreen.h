@@ -43,7 +43,7 @@ public:
 	/// its entities' Updates. Nothing here.
 	virtual void Update() {}
 
-	/// Adds the entity (not owned) to the root.
+	/// Adds the entity (not owned, not null) to the root.
 	void addChild(ScreenEntity *newEntity);
 	/// Same as `addChild`.
 	void addEntity(ScreenEntity *newEntity);

@@ -74,9 +74,9 @@ public:
 
 private:
 	ScreenEntity *buildEntity(ObjectEntry *entry, String &error);
+	/// The entity of the entry's class name, built by that class's builder; a plain screen
+	/// entity for any other name.
 	ScreenEntity *buildClassObject(ObjectEntry *entry, const String &type, String &error);
-	bool readScreenShape(ObjectEntry *entry, ScreenShape *shape, String &error);
-	bool readCurve(ObjectEntry *entry, BezierCurve *curve, String &error);
 	/// Removes and deletes the root when it is still a child.
 	void deleteRootEntity();
 };

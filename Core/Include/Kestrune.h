@@ -1,6 +1,7 @@
 #pragma once
 
 // Kestrune: one include for every public engine header.
+#include "KesAssert.h"
 #include "KesBase.h"
 #include "KesLogger.h"
 #include "KesString.h"

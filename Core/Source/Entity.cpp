@@ -1,19 +1,14 @@
 #include "KesEntity.h"
 
+#include "KesAssert.h"
 #include "KesRenderer.h"
+#include "MathPrivate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
 namespace Kestrune {
-
-namespace {
-
-/// Degrees to radians as the engine has always converted Euler angles.
-const double kEulerDegToRad = 0.0174532925;
-
-} // namespace
 
 Entity::Entity()
 	: ownsChildren(false),
@@ -65,6 +60,7 @@ void Entity::addChild(Entity *newChild) {
 }
 
 void Entity::addEntity(Entity *newChild) {
+	KES_ASSERT(newChild);
 	newChild->setRenderer(renderer);
 	newChild->setParentEntity(this);
 	children.push_back(newChild);
@@ -255,9 +251,9 @@ void Entity::setRotationQuat(double w, double x, double y, double z) {
 // Matrices
 
 void Entity::rebuildRotation() {
-	double hp = appliedPitch * kEulerDegToRad / 2.0;
-	double hy = appliedYaw * kEulerDegToRad / 2.0;
-	double hr = appliedRoll * kEulerDegToRad / 2.0;
+	double hp = appliedPitch * kDegreesToRadiansRounded / 2.0;
+	double hy = appliedYaw * kDegreesToRadiansRounded / 2.0;
+	double hr = appliedRoll * kDegreesToRadiansRounded / 2.0;
 	double sp = std::sin(hp), cp = std::cos(hp);
 	double sy = std::sin(hy), cy = std::cos(hy);
 	double sr = std::sin(hr), cr = std::cos(hr);

@@ -21,6 +21,15 @@ namespace {
 /// Largest pixel block `loadPNG` allocates for one file, in bytes.
 const size_t MAX_PNG_BYTES = size_t(256) << 20;
 
+/// Noise: the span of the noise plane across the image's width, single-precision 0.9 widened
+/// (0.8999999761581421); the noise pictures depend on its exact value.
+constexpr double kNoiseSpan = static_cast<double>(0.9f);
+/// Gaussian kernel: 1/255 in single precision, the weight the default deviation makes the
+/// kernel's outermost taps fall to (one step of an 8-bit channel).
+constexpr float kOneOver255 = 0.003921569f;
+/// Gaussian kernel: √(2π) in single precision, the normal distribution's scale.
+constexpr float kSqrtTwoPi = 2.5066283f;
+
 /// libpng errors come back through the jump buffer; its own messages are not printed, the
 /// loader logs one line instead.
 void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -534,7 +543,7 @@ void Image::perlinNoise(int seed, bool alpha) {
 	Perlin perlin(12, 33.0, 1.0, seed);
 	unsigned char *p = reinterpret_cast<unsigned char *>(pixels);
 	size_t count = size_t(width) * size_t(height);
-	const double xScale = double(0.9f) / width;
+	const double xScale = kNoiseSpan / width;
 	for (size_t e = 0; e < count; e++) {
 		size_t column = e % size_t(width);
 		double position[2] = {double(column) * xScale + 0.1, (1.0 / height) * double(e - column)};
@@ -607,13 +616,13 @@ float *Image::createKernel(float radius, float deviation) {
 	if (!kernel) return nullptr;
 	if (deviation == 0.0f) {
 		float spread = std::fabs(radius) + 1.0f;
-		deviation = std::sqrt((spread * spread) / (-2.0f * std::log(0.003921569f)));
+		deviation = std::sqrt((spread * spread) / (-2.0f * std::log(kOneOver255)));
 	}
 	kernel[0] = float(size);
 	float sum = 0.0f;
 	float t = -radius;
 	for (int i = 0; i < size; i++, t += 1.0f) {
-		kernel[1 + i] = std::exp(-(t * t) / (2.0f * deviation * deviation)) / (2.5066283f * deviation);
+		kernel[1 + i] = std::exp(-(t * t) / (2.0f * deviation * deviation)) / (kSqrtTwoPi * deviation);
 		sum += kernel[1 + i];
 	}
 	if (sum != 0.0f && std::isfinite(sum)) {

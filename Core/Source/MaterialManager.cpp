@@ -56,6 +56,146 @@ template <typename T> void deleteAll(std::vector<T *> &owned) {
 	owned.clear();
 }
 
+// Materials-file reading, one concern each: the render targets of a material, the shader of a
+// pass, and the parameters, render-target textures and textures of a pass.
+
+/// A render target element sized in pixels: the renderer's resolution unless the element gives
+/// width and height (fractions of the resolution, at most 1, with sizeMode "normalized"). Null,
+/// with a log line, for a size that is not finite, is negative or is above the limit.
+ShaderRenderTarget *renderTargetFromXML(TiXmlElement *target, Renderer *renderer) {
+	ShaderRenderTarget *renderTarget = new ShaderRenderTarget();
+	renderTarget->id = attribute(target, "id");
+	double xRes = renderer ? renderer->getXRes() : 0;
+	double yRes = renderer ? renderer->getYRes() : 0;
+	renderTarget->width = xRes;
+	renderTarget->height = yRes;
+	if (target->Attribute("width") && target->Attribute("height")) {
+		renderTarget->width = atof(target->Attribute("width"));
+		renderTarget->height = atof(target->Attribute("height"));
+		if (attribute(target, "sizeMode") == "normalized") {
+			renderTarget->width = std::min(renderTarget->width, 1.0) * xRes;
+			renderTarget->height = std::min(renderTarget->height, 1.0) * yRes;
+		}
+	}
+	// Sizes come from the file: only finite sizes a texture can have reach the renderer.
+	if (!usableRenderTargetSide(renderTarget->width) || !usableRenderTargetSide(renderTarget->height)) {
+		Logger::log("Error: render target %s has an unusable size (%g x %g), skipping it\n",
+			renderTarget->id.c_str(), renderTarget->width, renderTarget->height);
+		delete renderTarget;
+		return nullptr;
+	}
+	return renderTarget;
+}
+
+/// Every render target of the material element's "rendertargets" groups, in order, with its
+/// colour and depth textures created by the renderer (when there is one) and appended to
+/// targetTextures (owned by the manager). A group of type "rgba_fp16" makes the material's
+/// targets floating point.
+std::vector<ShaderRenderTarget *> readRenderTargets(TiXmlElement *element, Material *material, Renderer *renderer,
+	std::vector<Texture *> &targetTextures) {
+	std::vector<ShaderRenderTarget *> renderTargets;
+	for (TiXmlElement *group = element->FirstChildElement("rendertargets"); group;
+		 group = group->NextSiblingElement("rendertargets")) {
+		if (attribute(group, "type") == "rgba_fp16")
+			material->fp16RenderTargets = true;
+		for (TiXmlElement *target = group->FirstChildElement("rendertarget"); target;
+			 target = target->NextSiblingElement("rendertarget")) {
+			ShaderRenderTarget *renderTarget = renderTargetFromXML(target, renderer);
+			if (!renderTarget)
+				continue;
+			if (renderer) {
+				Texture *colour = nullptr;
+				Texture *depth = nullptr;
+				renderer->createRenderTextures(&colour, &depth, (int)renderTarget->width, (int)renderTarget->height,
+					material->fp16RenderTargets);
+				if (colour) {
+					colour->setResourceName(renderTarget->id);
+					targetTextures.push_back(colour);
+				}
+				if (depth)
+					targetTextures.push_back(depth);
+				renderTarget->texture = colour;
+			}
+			renderTargets.push_back(renderTarget);
+		}
+	}
+	return renderTargets;
+}
+
+/// The shader of a "shader" pass element: a new fixed-function shader (appended to
+/// fixedShaders, owned by the manager) for type "fixed", the resource manager's shader of that
+/// name for a pass without a type; null for another type or an unknown name.
+Shader *passShader(TiXmlElement *pass, ResourceManager *resourceManager, std::vector<FixedShader *> &fixedShaders) {
+	if (pass->Attribute("type")) {
+		if (attribute(pass, "type") != "fixed")
+			return nullptr;
+		FixedShader *fixed = new FixedShader();
+		fixedShaders.push_back(fixed);
+		return fixed;
+	}
+	if (pass->Attribute("name") && resourceManager)
+		return static_cast<Shader *>(resourceManager->getResource(Resource::RESOURCE_SHADER, attribute(pass, "name")));
+	return nullptr;
+}
+
+/// Every "param" of the pass's "params" groups, as (type, name, value) text.
+void readPassParams(TiXmlElement *pass, ShaderBinding *binding) {
+	for (TiXmlElement *params = pass->FirstChildElement("params"); params;
+		 params = params->NextSiblingElement("params")) {
+		for (TiXmlElement *param = params->FirstChildElement("param"); param;
+			 param = param->NextSiblingElement("param")) {
+			binding->addParam(attribute(param, "type"), attribute(param, "name"), attribute(param, "value"));
+		}
+	}
+}
+
+/// Every "targettexture" of the pass's "targettextures" groups, matched by id to the
+/// material's render targets; an input ("in") also becomes a texture of the binding.
+void readPassTargetTextures(TiXmlElement *pass, ShaderBinding *binding,
+	const std::vector<ShaderRenderTarget *> &renderTargets) {
+	for (TiXmlElement *targets = pass->FirstChildElement("targettextures"); targets;
+		 targets = targets->NextSiblingElement("targettextures")) {
+		for (TiXmlElement *target = targets->FirstChildElement("targettexture"); target;
+			 target = target->NextSiblingElement("targettexture")) {
+			RenderTargetBinding *targetBinding = new RenderTargetBinding();
+			targetBinding->id = attribute(target, "id");
+			targetBinding->name = attribute(target, "name");
+			targetBinding->mode =
+				attribute(target, "mode") == "in" ? RenderTargetBinding::MODE_IN : RenderTargetBinding::MODE_OUT;
+			binding->addRenderTargetBinding(targetBinding);
+			for (ShaderRenderTarget *renderTarget : renderTargets) {
+				if (renderTarget->id == targetBinding->id) {
+					printf("Assigning texture to %s\n", targetBinding->id.c_str());
+					targetBinding->texture = renderTarget->texture;
+					targetBinding->width = renderTarget->width;
+					targetBinding->height = renderTarget->height;
+					break;
+				}
+			}
+			if (targetBinding->mode == RenderTargetBinding::MODE_IN)
+				binding->addTexture(targetBinding->name, targetBinding->texture);
+		}
+	}
+}
+
+/// Every "texture" (a file, loaded through the manager) and "cubemap" (a resource) of the
+/// pass's "textures" groups, in order.
+void readPassTextures(TiXmlElement *pass, ShaderBinding *binding, MaterialManager *manager,
+	ResourceManager *resourceManager) {
+	for (TiXmlElement *group = pass->FirstChildElement("textures"); group;
+		 group = group->NextSiblingElement("textures")) {
+		for (TiXmlElement *child = group->FirstChildElement(); child; child = child->NextSiblingElement()) {
+			String value = child->ValueStr();
+			if (value == "texture") {
+				binding->addTexture(attribute(child, "name"), manager->createTextureFromFile(elementText(child), false, true));
+			} else if (value == "cubemap" && resourceManager) {
+				binding->addCubemap(attribute(child, "name"),
+					static_cast<Cubemap *>(resourceManager->getResource(Resource::RESOURCE_CUBEMAP, elementText(child))));
+			}
+		}
+	}
+}
+
 } // namespace
 
 MaterialManager::MaterialManager() : premultiplyAlpha(false) {}
@@ -81,7 +221,7 @@ Texture *MaterialManager::createTextureFromFile(const String &fileName, bool cla
 		if (premultiplyAlpha)
 			image->premultiplyAlpha();
 		texture = renderer->createTexture(image->getWidth(), image->getHeight(), image->getPixels(), clamp,
-			createMipmaps, 1);
+			createMipmaps, Image::IMAGE_RGBA);
 	}
 	delete image;
 	if (texture) {
@@ -112,7 +252,7 @@ Texture *MaterialManager::createNewTexture(int width, int height, bool clamp, bo
 	char *pixels = image->getPixels();
 	size_t count = (size_t)width * (size_t)height;
 	if (pixels) {
-		if (type == 2) {
+		if (type == Image::IMAGE_FLOAT_RGBA) {
 			float *values = reinterpret_cast<float *>(pixels);
 			std::fill(values, values + count * 4, 1.0f);
 		} else {
@@ -251,121 +391,26 @@ Material *MaterialManager::materialFromXMLNode(TiXmlNode *node) {
 	TiXmlElement *element = node ? node->ToElement() : nullptr;
 	if (!element)
 		return nullptr;
-	Renderer *renderer = currentRenderer();
-	ResourceManager *resourceManager = currentResourceManager();
-
 	Material *material = new Material(attribute(element, "name"));
 	material->blendingMode = element->Attribute("blendingMode") ? atoi(element->Attribute("blendingMode")) : 0;
 
 	// Render targets first, wherever they stand, so that passes can refer to later ones.
-	std::vector<ShaderRenderTarget *> renderTargets;
-	for (TiXmlElement *group = element->FirstChildElement("rendertargets"); group;
-		 group = group->NextSiblingElement("rendertargets")) {
-		if (attribute(group, "type") == "rgba_fp16")
-			material->fp16RenderTargets = true;
-		for (TiXmlElement *target = group->FirstChildElement("rendertarget"); target;
-			 target = target->NextSiblingElement("rendertarget")) {
-			ShaderRenderTarget *renderTarget = new ShaderRenderTarget();
-			renderTarget->id = attribute(target, "id");
-			double xRes = renderer ? renderer->getXRes() : 0;
-			double yRes = renderer ? renderer->getYRes() : 0;
-			renderTarget->width = xRes;
-			renderTarget->height = yRes;
-			if (target->Attribute("width") && target->Attribute("height")) {
-				renderTarget->width = atof(target->Attribute("width"));
-				renderTarget->height = atof(target->Attribute("height"));
-				if (attribute(target, "sizeMode") == "normalized") {
-					renderTarget->width = std::min(renderTarget->width, 1.0) * xRes;
-					renderTarget->height = std::min(renderTarget->height, 1.0) * yRes;
-				}
-			}
-			// Sizes come from the file: only finite sizes a texture can have reach the renderer.
-			if (!usableRenderTargetSide(renderTarget->width) || !usableRenderTargetSide(renderTarget->height)) {
-				Logger::log("Error: render target %s has an unusable size (%g x %g), skipping it\n",
-					renderTarget->id.c_str(), renderTarget->width, renderTarget->height);
-				delete renderTarget;
-				continue;
-			}
-			if (renderer) {
-				Texture *colour = nullptr;
-				Texture *depth = nullptr;
-				renderer->createRenderTextures(&colour, &depth, (int)renderTarget->width, (int)renderTarget->height,
-					material->fp16RenderTargets);
-				if (colour) {
-					colour->setResourceName(renderTarget->id);
-					renderTargetTextures.push_back(colour);
-				}
-				if (depth)
-					renderTargetTextures.push_back(depth);
-				renderTarget->texture = colour;
-			}
-			renderTargets.push_back(renderTarget);
-		}
-	}
+	std::vector<ShaderRenderTarget *> renderTargets =
+		readRenderTargets(element, material, currentRenderer(), renderTargetTextures);
 
+	ResourceManager *resourceManager = currentResourceManager();
 	std::vector<Shader *> passShaders;
 	std::vector<ShaderBinding *> passBindings;
 	for (TiXmlElement *pass = element->FirstChildElement("shader"); pass; pass = pass->NextSiblingElement("shader")) {
-		Shader *shader = nullptr;
-		if (pass->Attribute("type")) {
-			if (attribute(pass, "type") != "fixed")
-				continue;
-			FixedShader *fixed = new FixedShader();
-			fixedShaders.push_back(fixed);
-			shader = fixed;
-		} else if (pass->Attribute("name") && resourceManager) {
-			shader = static_cast<Shader *>(
-				resourceManager->getResource(Resource::RESOURCE_SHADER, attribute(pass, "name")));
-		}
+		Shader *shader = passShader(pass, resourceManager, fixedShaders);
 		if (!shader)
 			continue;
 		ShaderBinding *binding = shader->createBinding();
 		if (!binding)
 			continue;
-
-		for (TiXmlElement *params = pass->FirstChildElement("params"); params;
-			 params = params->NextSiblingElement("params")) {
-			for (TiXmlElement *param = params->FirstChildElement("param"); param;
-				 param = param->NextSiblingElement("param")) {
-				binding->addParam(attribute(param, "type"), attribute(param, "name"), attribute(param, "value"));
-			}
-		}
-		for (TiXmlElement *targets = pass->FirstChildElement("targettextures"); targets;
-			 targets = targets->NextSiblingElement("targettextures")) {
-			for (TiXmlElement *target = targets->FirstChildElement("targettexture"); target;
-				 target = target->NextSiblingElement("targettexture")) {
-				RenderTargetBinding *targetBinding = new RenderTargetBinding();
-				targetBinding->id = attribute(target, "id");
-				targetBinding->name = attribute(target, "name");
-				targetBinding->mode =
-					attribute(target, "mode") == "in" ? RenderTargetBinding::MODE_IN : RenderTargetBinding::MODE_OUT;
-				binding->addRenderTargetBinding(targetBinding);
-				for (ShaderRenderTarget *renderTarget : renderTargets) {
-					if (renderTarget->id == targetBinding->id) {
-						printf("Assigning texture to %s\n", targetBinding->id.c_str());
-						targetBinding->texture = renderTarget->texture;
-						targetBinding->width = renderTarget->width;
-						targetBinding->height = renderTarget->height;
-						break;
-					}
-				}
-				if (targetBinding->mode == RenderTargetBinding::MODE_IN)
-					binding->addTexture(targetBinding->name, targetBinding->texture);
-			}
-		}
-		for (TiXmlElement *group = pass->FirstChildElement("textures"); group;
-			 group = group->NextSiblingElement("textures")) {
-			for (TiXmlElement *child = group->FirstChildElement(); child; child = child->NextSiblingElement()) {
-				String value = child->ValueStr();
-				if (value == "texture") {
-					binding->addTexture(attribute(child, "name"), createTextureFromFile(elementText(child), false, true));
-				} else if (value == "cubemap" && resourceManager) {
-					binding->addCubemap(attribute(child, "name"),
-						static_cast<Cubemap *>(
-							resourceManager->getResource(Resource::RESOURCE_CUBEMAP, elementText(child))));
-				}
-			}
-		}
+		readPassParams(pass, binding);
+		readPassTargetTextures(pass, binding, renderTargets);
+		readPassTextures(pass, binding, this, resourceManager);
 		passShaders.push_back(shader);
 		passBindings.push_back(binding);
 	}

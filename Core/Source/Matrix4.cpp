@@ -1,11 +1,12 @@
 #include "KesMatrix4.h"
 
+#include "MathPrivate.h"
+
 #include <cmath>
 
 namespace Kestrune {
 
 namespace {
-const double kRadiansToDegrees = 57.2957795;
 
 /// The 3 × 3 minor of a 4 × 4 matrix without row `row` and column `col`.
 double minor3(const double (&a)[4][4], int row, int col) {
@@ -103,18 +104,18 @@ void Matrix4::getEulerAngles(double *ax, double *ay, double *az) const {
 	double angleZ;
 	if (std::fabs(c) > 0.005) {
 		angleX = std::atan2(static_cast<float>(-m[1][2] / c), static_cast<float>(m[2][2] / c)) *
-			kRadiansToDegrees;
+			kRadiansToDegreesRounded;
 		angleZ = std::atan2(static_cast<float>(-m[0][1] / c), static_cast<float>(m[0][0] / c)) *
-			kRadiansToDegrees;
+			kRadiansToDegreesRounded;
 		if (angleX < 0.0)
 			angleX += 360.0;
 	} else {
 		// Gimbal lock: the x and z axes coincide, so the whole turn is put on z.
 		angleX = 0.0;
 		angleZ = std::atan2(static_cast<float>(m[1][0]), static_cast<float>(m[1][1])) *
-			kRadiansToDegrees;
+			kRadiansToDegreesRounded;
 	}
-	angleY *= kRadiansToDegrees;
+	angleY *= kRadiansToDegreesRounded;
 	if (angleY < 0.0)
 		angleY += 360.0;
 	if (angleZ < 0.0)

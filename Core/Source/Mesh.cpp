@@ -4,6 +4,7 @@
 #include "KesOSBasics.h"
 #include "KesPolygon.h"
 #include "KesVertex.h"
+#include "MathPrivate.h"
 
 #include <cmath>
 #include <cstdint>
@@ -115,11 +116,8 @@ void Mesh::clearMesh() {
 	delete vertexBuffer;
 	vertexBuffer = nullptr;
 	for (int i = 0; i < NUM_ARRAY_SLOTS; i++) {
-		if (renderDataArrays[i]) {
-			free(renderDataArrays[i]->arrayData);
-			delete renderDataArrays[i];
-			renderDataArrays[i] = nullptr;
-		}
+		delete renderDataArrays[i];
+		renderDataArrays[i] = nullptr;
 	}
 	meshHasVertexBuffer = false;
 	useVertexColors = false;
@@ -498,8 +496,8 @@ void Mesh::createSphere(double radius, int numRings, int numSegments) {
 			} else if (j == numRings) {
 				grid[j][k] = Vector3(0, radius, 0);
 			} else {
-				double phi = static_cast<float>(j) / static_cast<float>(numRings) * 3.14159265;
-				double theta = static_cast<float>(k * 2) / static_cast<float>(numSegments) * 3.14159265;
+				double phi = static_cast<float>(j) / static_cast<float>(numRings) * kPi;
+				double theta = static_cast<float>(k * 2) / static_cast<float>(numSegments) * kPi;
 				grid[j][k] = Vector3(std::sin(phi) * radius * std::cos(theta), -std::cos(phi) * radius,
 					std::sin(phi) * radius * std::sin(theta));
 			}
@@ -539,8 +537,8 @@ void Mesh::createTorus(double radius, double tubeRadius, int numRings, int numSe
 	meshType = MESH_TRIANGLES;
 
 	auto point = [&](int i, int j) {
-		double alpha = static_cast<double>(i) / numRings * 2.0 * 3.14159265;
-		double beta = static_cast<double>(j) / numSegments * 2.0 * 3.14159265;
+		double alpha = static_cast<double>(i) / numRings * 2.0 * kPi;
+		double beta = static_cast<double>(j) / numSegments * 2.0 * kPi;
 		double ringRadius = std::cos(beta) * tubeRadius + radius;
 		return Vector3(ringRadius * std::cos(alpha), std::sin(beta) * tubeRadius, ringRadius * std::sin(alpha));
 	};

@@ -24,30 +24,64 @@ namespace Kestrune {
 
 namespace {
 
+/// The default near clipping plane: single-precision 0.1 widened (0.10000000149011612), the value
+/// the perspective projection has always been built with.
+constexpr double kDefaultNearPlane = static_cast<double>(0.1f);
+/// Alpha test threshold: fragments at or below this alpha (single precision, as GL takes it) are
+/// discarded.
+constexpr GLfloat kAlphaTestThreshold = 0.01f;
+
 /// Attribute location of per-vertex tangents for shaders ("vTangent").
 const GLuint kTangentAttribute = 6;
 
 /// The GL primitive for a mesh type in a render mode.
 GLenum primitiveFor(int meshType, int renderMode) {
 	switch (meshType) {
-	case 0:
-		return renderMode == 0 ? GL_QUADS : (renderMode == 1 ? GL_LINE_LOOP : GL_TRIANGLES);
-	case 1:
-		return renderMode == 1 ? GL_LINE_LOOP : GL_TRIANGLES;
-	case 2:
-		return renderMode == 0 ? GL_TRIANGLE_FAN : (renderMode == 1 ? GL_LINE_LOOP : GL_TRIANGLES);
-	case 4:
+	case Mesh::MESH_QUADS:
+		return renderMode == Renderer::RENDER_FILLED
+			? GL_QUADS
+			: (renderMode == Renderer::RENDER_WIREFRAME ? GL_LINE_LOOP : GL_TRIANGLES);
+	case Mesh::MESH_TRIANGLES:
+		return renderMode == Renderer::RENDER_WIREFRAME ? GL_LINE_LOOP : GL_TRIANGLES;
+	case Mesh::MESH_TRIANGLE_FAN:
+		return renderMode == Renderer::RENDER_FILLED
+			? GL_TRIANGLE_FAN
+			: (renderMode == Renderer::RENDER_WIREFRAME ? GL_LINE_LOOP : GL_TRIANGLES);
+	case Mesh::MESH_LINES:
 		return GL_LINES;
-	case 5:
+	case Mesh::MESH_POINTS:
 		return GL_POINTS;
-	case 6:
+	case Mesh::MESH_LINE_STRIP:
 		return GL_LINE_STRIP;
-	case 7:
+	case Mesh::MESH_LINE_LOOP:
 		return GL_LINE_LOOP;
 	default:
 		return GL_TRIANGLES;
 	}
 }
+
+#ifndef NDEBUG
+const char *glErrorName(GLenum error) {
+	switch (error) {
+	case GL_INVALID_ENUM:
+		return "GL_INVALID_ENUM";
+	case GL_INVALID_VALUE:
+		return "GL_INVALID_VALUE";
+	case GL_INVALID_OPERATION:
+		return "GL_INVALID_OPERATION";
+	case GL_STACK_OVERFLOW:
+		return "GL_STACK_OVERFLOW";
+	case GL_STACK_UNDERFLOW:
+		return "GL_STACK_UNDERFLOW";
+	case GL_OUT_OF_MEMORY:
+		return "GL_OUT_OF_MEMORY";
+	case GL_INVALID_FRAMEBUFFER_OPERATION:
+		return "GL_INVALID_FRAMEBUFFER_OPERATION";
+	default:
+		return "(unknown GL error)";
+	}
+}
+#endif
 
 void setGLClearColor(const Color &c) {
 	glClearColor(static_cast<GLfloat>(c.r), static_cast<GLfloat>(c.g), static_cast<GLfloat>(c.b),
@@ -65,7 +99,7 @@ void logFramebufferStatus(const char *what) {
 } // namespace
 
 OpenGLRenderer::OpenGLRenderer()
-	: Renderer(), nearPlane(static_cast<double>(0.1f)), farPlane(100.0), verticesToDraw(0) {
+	: Renderer(), nearPlane(kDefaultNearPlane), farPlane(100.0), verticesToDraw(0) {
 	for (int i = 0; i < 16; i++) {
 		sceneProjectionMatrix[i] = (i % 5 == 0) ? 1.0 : 0.0;
 		sceneOrthoProjectionMatrix[i] = (i % 5 == 0) ? 1.0 : 0.0;
@@ -124,7 +158,26 @@ void OpenGLRenderer::BeginRender() {
 	currentTexture = nullptr;
 }
 
-void OpenGLRenderer::EndRender() {}
+void OpenGLRenderer::EndRender() {
+	checkGLErrors();
+}
+
+void OpenGLRenderer::checkGLErrors() {
+#ifndef NDEBUG
+	// Bounded: a lost context may report an error on every call.
+	for (int i = 0; i < 32; i++) {
+		const GLenum error = glGetError();
+		if (error == GL_NO_ERROR)
+			return;
+		const unsigned int bit = 1u << ((error - GL_INVALID_ENUM) & 31u);
+		if (!(loggedGLErrors & bit)) {
+			loggedGLErrors |= bit;
+			Logger::log("GL error %s during a frame (further ones of this kind are not logged)\n",
+				glErrorName(error));
+		}
+	}
+#endif
+}
 
 void OpenGLRenderer::clearScreen() {
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -281,7 +334,7 @@ void OpenGLRenderer::enableDepthWrite(bool enable) {
 
 void OpenGLRenderer::enableAlphaTest(bool enable) {
 	if (enable) {
-		glAlphaFunc(GL_GREATER, 0.01f);
+		glAlphaFunc(GL_GREATER, kAlphaTestThreshold);
 		glEnable(GL_ALPHA_TEST);
 	} else {
 		glDisable(GL_ALPHA_TEST);
@@ -590,7 +643,6 @@ void OpenGLRenderer::clearShader() {
 RenderDataArray *OpenGLRenderer::createRenderDataArray(int arrayType) {
 	RenderDataArray *array = new RenderDataArray();
 	array->arrayType = arrayType;
-	array->arrayData = static_cast<float *>(calloc(1, 1));
 	switch (arrayType) {
 	case RenderDataArray::ARRAY_COLORS:
 		array->size = 4;
@@ -616,7 +668,7 @@ RenderDataArray *OpenGLRenderer::createRenderDataArrayForMesh(Mesh *mesh, int ar
 		return array;
 	}
 
-	std::vector<float> values;
+	std::vector<float> &values = array->arrayData;
 	int entries = 0;
 	for (unsigned int p = 0; p < mesh->getPolygonCount(); p++) {
 		Polygon *polygon = mesh->getPolygon(p);
@@ -652,15 +704,7 @@ RenderDataArray *OpenGLRenderer::createRenderDataArrayForMesh(Mesh *mesh, int ar
 		}
 	}
 
-	if (!values.empty()) {
-		float *block = static_cast<float *>(malloc(values.size() * sizeof(float)));
-		if (block) {
-			memcpy(block, values.data(), values.size() * sizeof(float));
-			free(array->arrayData);
-			array->arrayData = block;
-			array->count = entries;
-		}
-	}
+	array->count = entries;
 	return array;
 }
 
@@ -674,28 +718,28 @@ void OpenGLRenderer::pushRenderDataArray(RenderDataArray *array) {
 	case RenderDataArray::ARRAY_POSITIONS:
 		glEnableClientState(GL_VERTEX_ARRAY);
 		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-		glVertexPointer(array->size, GL_FLOAT, 0, array->arrayData);
+		glVertexPointer(array->size, GL_FLOAT, 0, array->arrayData.data());
 		verticesToDraw = array->count;
 		break;
 	case RenderDataArray::ARRAY_COLORS:
 		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-		glColorPointer(array->size, GL_FLOAT, 0, array->arrayData);
+		glColorPointer(array->size, GL_FLOAT, 0, array->arrayData.data());
 		glEnableClientState(GL_COLOR_ARRAY);
 		break;
 	case RenderDataArray::ARRAY_NORMALS:
 		glEnableClientState(GL_NORMAL_ARRAY);
 		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-		glNormalPointer(GL_FLOAT, 0, array->arrayData);
+		glNormalPointer(GL_FLOAT, 0, array->arrayData.data());
 		break;
 	case RenderDataArray::ARRAY_TEXCOORDS:
 		glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-		glTexCoordPointer(array->size, GL_FLOAT, 0, array->arrayData);
+		glTexCoordPointer(array->size, GL_FLOAT, 0, array->arrayData.data());
 		break;
 	case RenderDataArray::ARRAY_TANGENTS:
 		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 		glEnableVertexAttribArrayARB(kTangentAttribute);
-		glVertexAttribPointer(kTangentAttribute, array->size, GL_FLOAT, GL_FALSE, 0, array->arrayData);
+		glVertexAttribPointer(kTangentAttribute, array->size, GL_FLOAT, GL_FALSE, 0, array->arrayData.data());
 		break;
 	default:
 		break;
@@ -773,7 +817,7 @@ Image *OpenGLRenderer::renderScreenToImage() {
 	}
 	glPixelStorei(GL_PACK_ALIGNMENT, 4);
 	glReadPixels(0, 0, xRes, yRes, GL_RGBA, GL_UNSIGNED_BYTE, block);
-	Image *image = new Image(block, xRes, yRes, 1);
+	Image *image = new Image(block, xRes, yRes, Image::IMAGE_RGBA);
 	free(block);
 	return image;
 }

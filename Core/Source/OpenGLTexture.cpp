@@ -1,6 +1,7 @@
 #include "KesOpenGLTexture.h"
 
 #include "KesCoreServices.h"
+#include "KesImage.h"
 #include "KesRenderer.h"
 
 #include <epoxy/gl.h>
@@ -26,12 +27,12 @@ OpenGLTexture::OpenGLTexture(unsigned int width, unsigned int height, char *text
 	bool createMipmaps, int filteringMode, int type)
 	: Texture(width, height, textureData, clamp, createMipmaps, type), filteringMode(filteringMode) {
 	switch (type) {
-	case 0:
+	case Image::IMAGE_RGB:
 		pixelFormat = GL_RGB;
 		pixelInternalFormat = GL_RGB;
 		pixelComponentType = GL_UNSIGNED_BYTE;
 		break;
-	case 2:
+	case Image::IMAGE_FLOAT_RGBA:
 		pixelFormat = GL_RGBA;
 		pixelInternalFormat = GL_RGBA16F_ARB;
 		pixelComponentType = GL_FLOAT;
@@ -46,7 +47,7 @@ OpenGLTexture::OpenGLTexture(unsigned int width, unsigned int height, char *text
 }
 
 OpenGLTexture::OpenGLTexture(unsigned int width, unsigned int height)
-	: Texture(width, height, nullptr, true, true, 1) {
+	: Texture(width, height, nullptr, true, true, Image::IMAGE_RGBA) {
 	pixelFormat = GL_RGBA;
 	pixelInternalFormat = GL_RGBA;
 	pixelComponentType = GL_UNSIGNED_BYTE;
@@ -76,7 +77,7 @@ void OpenGLTexture::recreateFromImageData() {
 	// Rows of RGB textures are width × 3 bytes, not padded to 4.
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 	switch (filteringMode) {
-	case 0:
+	case Renderer::FILTER_NEAREST:
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 		if (textureData) {
@@ -84,7 +85,7 @@ void OpenGLTexture::recreateFromImageData() {
 				textureData);
 		}
 		break;
-	case 1:
+	case Renderer::FILTER_LINEAR:
 		if (anisotropy > 0.0) {
 			glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<GLfloat>(anisotropy));
 		}

@@ -11,6 +11,7 @@
 #include "KesResourceManager.h"
 #include "KesScreenMesh.h"
 #include "KesTimer.h"
+#include "MathPrivate.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -221,7 +222,7 @@ void ParticleEmitter::updateEmitter() {
 			}
 		} else if (isScreenEmitter) {
 			// atan2 takes x first: a particle moving straight down (+y) faces roll 180.
-			body->setRoll(360.0 - (std::atan2(motion.x, motion.y) * 57.2957795 + 180.0));
+			body->setRoll(360.0 - (std::atan2(motion.x, motion.y) * kRadiansToDegreesRounded + 180.0));
 		} else {
 			body->lookAt(body->position + motion, Vector3(1, 0, 0));
 		}

@@ -1,11 +1,21 @@
 #include "KesQuaternion.h"
 
+#include "MathPrivate.h"
+
 #include <cmath>
 
 namespace Kestrune {
 
+namespace {
+
+/// Exp and Log leave the vector part unscaled when |sin θ| (single precision, like θ) is below
+/// this: the ratio θ / sin θ is then too close to 0 / 0 to be worth computing.
+constexpr float kSinAngleEpsilon = 0.001f;
+
+} // namespace
+
 void Quaternion::createFromAxisAngle(double ax, double ay, double az, double degrees) {
-	double half = degrees / 180.0 * 3.14159265 * 0.5;
+	double half = degrees / 180.0 * kPi * 0.5;
 	double s = std::sin(half);
 	w = std::cos(half);
 	x = ax * s;
@@ -76,7 +86,7 @@ Quaternion Quaternion::Exp() const {
 	float angle = std::sqrt(static_cast<float>(x * x + y * y + z * z));
 	float sinAngle = std::sin(angle);
 	Quaternion r(std::cos(angle), x, y, z);
-	if (std::fabs(sinAngle) >= 0.001f) {
+	if (std::fabs(sinAngle) >= kSinAngleEpsilon) {
 		double coeff = sinAngle / angle;
 		r.x = x * coeff;
 		r.y = y * coeff;
@@ -90,7 +100,7 @@ Quaternion Quaternion::Log() const {
 	if (std::fabs(w) < 1.0) {
 		float angle = std::acos(static_cast<float>(w));
 		float sinAngle = std::sin(angle);
-		if (std::fabs(sinAngle) >= 0.001f) {
+		if (std::fabs(sinAngle) >= kSinAngleEpsilon) {
 			double coeff = angle / sinAngle;
 			r.x = x * coeff;
 			r.y = y * coeff;

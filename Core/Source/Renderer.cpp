@@ -8,9 +8,24 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace Kestrune {
+
+namespace {
+
+// These constants are single-precision values widened to double: the renderer has always
+// computed with them, and the frames and picks it gives depend on their exact values.
+
+/// The default clear grey: 0.2 widened, 0.20000000298023224.
+constexpr double kDefaultClearGrey = static_cast<double>(0.2f);
+/// Ray-triangle test: a determinant below this is a ray parallel to (or behind) the triangle.
+constexpr double kRayDeterminantEpsilon = static_cast<double>(0.00001f);
+/// Ray-triangle test: how far outside its edges a hit may lie and still count, in barycentric units.
+constexpr double kRayEdgeEpsilon = static_cast<double>(0.001f);
+/// Ray-triangle test: the largest barycentric sum that still counts as inside.
+constexpr double kRayEdgeLimit = static_cast<double>(1.001f);
+
+} // namespace
 
 bool LightSorter::operator()(const LightInfo &a, const LightInfo &b) const {
 	if (a.lightImportance != b.lightImportance) {
@@ -22,8 +37,7 @@ bool LightSorter::operator()(const LightInfo &a, const LightInfo &b) const {
 }
 
 Renderer::Renderer() {
-	const double clearGrey = static_cast<double>(0.2f);
-	clearColor = Color(clearGrey, clearGrey, clearGrey, 0.0);
+	clearColor = Color(kDefaultClearGrey, kDefaultClearGrey, kDefaultClearGrey, 0.0);
 	setAmbientColor(0.0, 0.0, 0.0);
 }
 
@@ -114,15 +128,11 @@ void Renderer::setRendererShaderParams(Shader *shader, ShaderBinding *binding) {
 }
 
 void Renderer::pushDataArrayForMesh(Mesh *mesh, int arrayType) {
-	if (!mesh || arrayType < 0 || arrayType >= 16) {
+	if (!mesh || arrayType < 0 || arrayType >= Mesh::NUM_ARRAY_SLOTS) {
 		return;
 	}
 	if (mesh->arrayDirtyFlags[arrayType] || !mesh->renderDataArrays[arrayType]) {
-		RenderDataArray *old = mesh->renderDataArrays[arrayType];
-		if (old) {
-			free(old->arrayData);
-			delete old;
-		}
+		delete mesh->renderDataArrays[arrayType];
 		mesh->renderDataArrays[arrayType] = createRenderDataArrayForMesh(mesh, arrayType);
 		mesh->arrayDirtyFlags[arrayType] = false;
 	}
@@ -183,9 +193,9 @@ void Renderer::sortLights() {
 
 bool Renderer::rayTriangleIntersect(Vector3 origin, Vector3 direction, Vector3 c0, Vector3 c1, Vector3 c2,
 	Vector3 *hitPoint) {
-	const double detEpsilon = static_cast<double>(0.00001f);
-	const double edgeEpsilon = static_cast<double>(0.001f);
-	const double edgeLimit = static_cast<double>(1.001f);
+	const double detEpsilon = kRayDeterminantEpsilon;
+	const double edgeEpsilon = kRayEdgeEpsilon;
+	const double edgeLimit = kRayEdgeLimit;
 
 	Vector3 e1 = c1 - c0;
 	Vector3 e2 = c2 - c0;

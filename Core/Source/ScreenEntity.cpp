@@ -4,6 +4,7 @@
 #include "KesInputEvent.h"
 #include "KesRenderer.h"
 #include "KesVector3.h"
+#include "MathPrivate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,6 @@
 namespace Kestrune {
 
 namespace {
-
-const double kPi = 3.14159265;
-const double kTwoPi = 6.2831853;
 
 /// The screen entity behind a child pointer, or null for a child of another kind.
 ScreenEntity *asScreenEntity(Entity *entity) {

@@ -110,6 +110,218 @@ unsigned int particleCountFromFile(double count, const String &fileName) {
 	return static_cast<unsigned int>(count);
 }
 
+/// Applies a "ScreenShape" settings container to shape; a null entry or shape changes nothing.
+/// false (error set) when an entry is missing, and then the shape is unchanged.
+bool readScreenShape(ObjectEntry *entry, ScreenShape *shape, String &error) {
+	if (!entry || !shape)
+		return true;
+	EntryReader in(entry, error);
+	const int type = in.integer("type");
+	const double width = in.number("width");
+	const double height = in.number("height");
+	const double strokeR = in.number("strokeColorR");
+	const double strokeG = in.number("strokeColorG");
+	const double strokeB = in.number("strokeColorB");
+	const double strokeA = in.number("strokeColorA");
+	const bool strokeEnabled = in.boolean("strokeEnabled");
+	const double strokeWidth = in.number("strokeWidth");
+	if (!error.empty())
+		return false;
+
+	shape->setShapeType(static_cast<unsigned int>(type));
+	shape->setShapeSize(width, height);
+	shape->strokeColor.setColor(strokeR, strokeG, strokeB, strokeA);
+	shape->strokeEnabled = strokeEnabled;
+	shape->strokeWidth = strokeWidth;
+	return true;
+}
+
+/// Replaces curve's points with those of a curve container; a null entry or curve changes
+/// nothing. false (error set) when a point coordinate is missing, and then the curve is unchanged.
+bool readCurve(ObjectEntry *entry, BezierCurve *curve, String &error) {
+	if (!entry || !curve)
+		return true;
+	struct Point {
+		double x[3] = {0, 0, 0};
+		double y[3] = {0, 0, 0};
+	};
+	std::vector<Point> points;
+	if (ObjectEntry *controlPoints = findEntry(entry, "controlPoints")) {
+		static const char *const handleNames[3] = {"pt1", "pt2", "pt3"};
+		for (ObjectEntry *pointEntry : controlPoints->children) {
+			if (!pointEntry)
+				continue;
+			Point point;
+			for (int i = 0; i < 3; i++) {
+				ObjectEntry *handle = findEntry(pointEntry, handleNames[i]);
+				if (!handle)
+					continue;
+				EntryReader in(handle, error);
+				point.x[i] = in.number("x");
+				point.y[i] = in.number("y");
+			}
+			if (!error.empty())
+				return false;
+			points.push_back(point);
+		}
+	}
+	curve->clearControlPoints();
+	for (const Point &p : points)
+		curve->addControlPoint(p.x[0], p.y[0], 0, p.x[1], p.y[1], 0, p.x[2], p.y[2], 0);
+	return true;
+}
+
+// Class builders: one per class name an entity file may give its entities. Each reads the
+// class's settings container and returns the new entity, or null with error set (the first
+// missing entry). fileName names the file in log lines.
+
+using ClassBuilder = ScreenEntity *(*)(ObjectEntry *entry, String &error, const String &fileName);
+
+ScreenEntity *buildScreenImage(ObjectEntry *entry, String &error, const String &) {
+	EntryReader in(entry, error);
+	String path = EntryReader(in.entry("ScreenImage"), error).string("filePath");
+	if (!error.empty())
+		return nullptr;
+	std::unique_ptr<ScreenImage> image(new ScreenImage(path));
+	if (!readScreenShape(findEntry(entry, "ScreenShape"), image.get(), error))
+		return nullptr;
+	return image.release();
+}
+
+ScreenEntity *buildScreenSprite(ObjectEntry *entry, String &error, const String &) {
+	EntryReader in(entry, error);
+	EntryReader sprite(in.entry("ScreenSprite"), error);
+	String path = sprite.string("filePath");
+	String anim = sprite.string("anim");
+	if (!error.empty())
+		return nullptr;
+	std::unique_ptr<ScreenSprite> built(new ScreenSprite(path));
+	built->playAnimation(anim, -1, false);
+	if (!readScreenShape(findEntry(entry, "ScreenShape"), built.get(), error))
+		return nullptr;
+	return built.release();
+}
+
+ScreenEntity *buildScreenShape(ObjectEntry *entry, String &error, const String &) {
+	std::unique_ptr<ScreenShape> shape(new ScreenShape(0, 1, 1, 0, 0));
+	if (!readScreenShape(findEntry(entry, "ScreenShape"), shape.get(), error))
+		return nullptr;
+	return shape.release();
+}
+
+ScreenEntity *buildScreenEntityInstance(ObjectEntry *entry, String &error, const String &) {
+	EntryReader in(entry, error);
+	String path = EntryReader(in.entry("ScreenEntityInstance"), error).string("filePath");
+	if (!error.empty())
+		return nullptr;
+	// A nested file that fails leaves its own instance empty; this file goes on.
+	return new ScreenEntityInstance(path);
+}
+
+ScreenEntity *buildScreenSound(ObjectEntry *entry, String &error, const String &) {
+	EntryReader in(entry, error);
+	EntryReader sound(in.entry("ScreenSound"), error);
+	String path = sound.string("filePath");
+	double refDistance = sound.number("refDistance");
+	double maxDistance = sound.number("maxDistance");
+	double volume = sound.number("volume");
+	double pitch = sound.number("pitch");
+	if (!error.empty())
+		return nullptr;
+	ScreenSound *built = new ScreenSound(path, refDistance, maxDistance);
+	if (Sound *clip = built->getSound()) {
+		clip->setVolume(volume);
+		clip->setPitch(pitch);
+	}
+	built->width = 50;
+	built->height = 50;
+	built->setHitbox(50, 50, -25, -25);
+	return built;
+}
+
+ScreenEntity *buildScreenLabel(ObjectEntry *entry, String &error, const String &) {
+	EntryReader in(entry, error);
+	EntryReader label(in.entry("ScreenLabel"), error);
+	String text = label.string("text");
+	String font = label.string("font");
+	int size = label.integer("size");
+	int aaMode = label.integer("aaMode");
+	if (!error.empty())
+		return nullptr;
+	std::unique_ptr<ScreenLabel> built(new ScreenLabel(text, size, font, aaMode, false));
+	built->positionAtBaseline = false;
+	if (!readScreenShape(findEntry(entry, "ScreenShape"), built.get(), error))
+		return nullptr;
+	return built.release();
+}
+
+ScreenEntity *buildScreenParticleEmitter(ObjectEntry *entry, String &error, const String &fileName) {
+	EntryReader in(entry, error);
+	ObjectEntry *settings = in.entry("ScreenParticleEmitter");
+	EntryReader p(settings, error);
+	String texturePath = p.string("texturePath");
+	double lifespan = p.number("lifespan");
+	double particleCount = p.number("particleCount");
+	Vector3 direction(p.number("dirX"), p.number("dirY"), 0);
+	Vector3 gravity(p.number("gravX"), p.number("gravY"), 0);
+	Vector3 deviation(p.number("deviationX"), p.number("deviationY"), 0);
+	Vector3 radius(p.number("radiusX"), p.number("radiusY"), 0);
+	double brightnessDeviation = p.number("brightnessDeviation");
+	double particleSize = p.number("particleSize");
+	double perlinModSize = p.number("perlinModSize");
+	bool perlinEnabled = p.boolean("perlinEnabled");
+	double particleSpeedMod = p.number("particleSpeedMod");
+	double rotationSpeed = p.number("rotationSpeed");
+	bool rotationFollowsPath = p.boolean("rotationFollowsPath");
+	bool useScaleCurves = p.boolean("useScaleCurves");
+	bool useColorCurves = p.boolean("useColorCurves");
+	int particleBlendMode = p.integer("particleBlendMode");
+	ObjectEntry *curves[5] = {p.entry("scaleCurve"), p.entry("colorCurveR"), p.entry("colorCurveG"),
+		p.entry("colorCurveB"), p.entry("colorCurveA")};
+	if (!error.empty())
+		return nullptr;
+
+	std::unique_ptr<ScreenParticleEmitter> emitter(new ScreenParticleEmitter(texturePath,
+		ParticleEmitter::PARTICLE_BILLBOARD, ParticleEmitter::CONTINUOUS_EMITTER, lifespan,
+		particleCountFromFile(particleCount, fileName), direction, gravity, deviation, radius, nullptr, nullptr));
+	emitter->brightnessDeviation = brightnessDeviation;
+	emitter->particleSize = particleSize;
+	emitter->perlinModSize = perlinModSize;
+	emitter->perlinEnabled = perlinEnabled;
+	emitter->particleSpeedMod = particleSpeedMod;
+	emitter->rotationSpeed = rotationSpeed;
+	emitter->rotationFollowsPath = rotationFollowsPath;
+	emitter->useScaleCurves = useScaleCurves;
+	emitter->useColorCurves = useColorCurves;
+	emitter->setParticleBlendingMode(particleBlendMode);
+	BezierCurve *targets[5] = {&emitter->scaleCurve, &emitter->colorCurveR, &emitter->colorCurveG,
+		&emitter->colorCurveB, &emitter->colorCurveA};
+	for (int i = 0; i < 5; i++) {
+		if (!readCurve(curves[i], targets[i], error))
+			return nullptr;
+	}
+	emitter->width = radius.x;
+	emitter->height = radius.y;
+	emitter->setHitbox(radius.x, radius.y, -radius.x / 2, -radius.y / 2);
+	return emitter.release();
+}
+
+struct ClassBuilderEntry {
+	const char *className;
+	ClassBuilder build;
+};
+
+/// Any other class name (or none) makes a plain screen entity.
+const ClassBuilderEntry kClassBuilders[] = {
+	{"ScreenImage", buildScreenImage},
+	{"ScreenSprite", buildScreenSprite},
+	{"ScreenShape", buildScreenShape},
+	{"ScreenEntityInstance", buildScreenEntityInstance},
+	{"ScreenSound", buildScreenSound},
+	{"ScreenLabel", buildScreenLabel},
+	{"ScreenParticleEmitter", buildScreenParticleEmitter},
+};
+
 } // namespace
 
 ScreenEntityInstance::ScreenEntityInstance(const String &fileName)
@@ -216,189 +428,11 @@ void ScreenEntityInstance::parseObjectIntoCurve(ObjectEntry *entry, BezierCurve 
 		Logger::log("Error loading entity instance %s: %s\n", fileName.c_str(), error.c_str());
 }
 
-bool ScreenEntityInstance::readScreenShape(ObjectEntry *entry, ScreenShape *shape, String &error) {
-	if (!entry || !shape)
-		return true;
-	EntryReader in(entry, error);
-	const int type = in.integer("type");
-	const double width = in.number("width");
-	const double height = in.number("height");
-	const double strokeR = in.number("strokeColorR");
-	const double strokeG = in.number("strokeColorG");
-	const double strokeB = in.number("strokeColorB");
-	const double strokeA = in.number("strokeColorA");
-	const bool strokeEnabled = in.boolean("strokeEnabled");
-	const double strokeWidth = in.number("strokeWidth");
-	if (!error.empty())
-		return false;
-
-	shape->setShapeType(static_cast<unsigned int>(type));
-	shape->setShapeSize(width, height);
-	shape->strokeColor.setColor(strokeR, strokeG, strokeB, strokeA);
-	shape->strokeEnabled = strokeEnabled;
-	shape->strokeWidth = strokeWidth;
-	return true;
-}
-
-bool ScreenEntityInstance::readCurve(ObjectEntry *entry, BezierCurve *curve, String &error) {
-	if (!entry || !curve)
-		return true;
-	struct Point {
-		double x[3] = {0, 0, 0};
-		double y[3] = {0, 0, 0};
-	};
-	std::vector<Point> points;
-	if (ObjectEntry *controlPoints = findEntry(entry, "controlPoints")) {
-		static const char *const handleNames[3] = {"pt1", "pt2", "pt3"};
-		for (ObjectEntry *pointEntry : controlPoints->children) {
-			if (!pointEntry)
-				continue;
-			Point point;
-			for (int i = 0; i < 3; i++) {
-				ObjectEntry *handle = findEntry(pointEntry, handleNames[i]);
-				if (!handle)
-					continue;
-				EntryReader in(handle, error);
-				point.x[i] = in.number("x");
-				point.y[i] = in.number("y");
-			}
-			if (!error.empty())
-				return false;
-			points.push_back(point);
-		}
-	}
-	curve->clearControlPoints();
-	for (const Point &p : points)
-		curve->addControlPoint(p.x[0], p.y[0], 0, p.x[1], p.y[1], 0, p.x[2], p.y[2], 0);
-	return true;
-}
-
 ScreenEntity *ScreenEntityInstance::buildClassObject(ObjectEntry *entry, const String &type, String &error) {
-	EntryReader in(entry, error);
-
-	if (type == "ScreenImage") {
-		String path = EntryReader(in.entry("ScreenImage"), error).string("filePath");
-		if (!error.empty())
-			return nullptr;
-		std::unique_ptr<ScreenImage> image(new ScreenImage(path));
-		if (!readScreenShape(findEntry(entry, "ScreenShape"), image.get(), error))
-			return nullptr;
-		return image.release();
+	for (const ClassBuilderEntry &builder : kClassBuilders) {
+		if (type == builder.className)
+			return builder.build(entry, error, fileName);
 	}
-
-	if (type == "ScreenSprite") {
-		EntryReader sprite(in.entry("ScreenSprite"), error);
-		String path = sprite.string("filePath");
-		String anim = sprite.string("anim");
-		if (!error.empty())
-			return nullptr;
-		std::unique_ptr<ScreenSprite> built(new ScreenSprite(path));
-		built->playAnimation(anim, -1, false);
-		if (!readScreenShape(findEntry(entry, "ScreenShape"), built.get(), error))
-			return nullptr;
-		return built.release();
-	}
-
-	if (type == "ScreenShape") {
-		std::unique_ptr<ScreenShape> shape(new ScreenShape(0, 1, 1, 0, 0));
-		if (!readScreenShape(findEntry(entry, "ScreenShape"), shape.get(), error))
-			return nullptr;
-		return shape.release();
-	}
-
-	if (type == "ScreenEntityInstance") {
-		String path = EntryReader(in.entry("ScreenEntityInstance"), error).string("filePath");
-		if (!error.empty())
-			return nullptr;
-		// A nested file that fails leaves its own instance empty; this file goes on.
-		return new ScreenEntityInstance(path);
-	}
-
-	if (type == "ScreenSound") {
-		EntryReader sound(in.entry("ScreenSound"), error);
-		String path = sound.string("filePath");
-		double refDistance = sound.number("refDistance");
-		double maxDistance = sound.number("maxDistance");
-		double volume = sound.number("volume");
-		double pitch = sound.number("pitch");
-		if (!error.empty())
-			return nullptr;
-		ScreenSound *built = new ScreenSound(path, refDistance, maxDistance);
-		if (Sound *clip = built->getSound()) {
-			clip->setVolume(volume);
-			clip->setPitch(pitch);
-		}
-		built->width = 50;
-		built->height = 50;
-		built->setHitbox(50, 50, -25, -25);
-		return built;
-	}
-
-	if (type == "ScreenLabel") {
-		EntryReader label(in.entry("ScreenLabel"), error);
-		String text = label.string("text");
-		String font = label.string("font");
-		int size = label.integer("size");
-		int aaMode = label.integer("aaMode");
-		if (!error.empty())
-			return nullptr;
-		std::unique_ptr<ScreenLabel> built(new ScreenLabel(text, size, font, aaMode, false));
-		built->positionAtBaseline = false;
-		if (!readScreenShape(findEntry(entry, "ScreenShape"), built.get(), error))
-			return nullptr;
-		return built.release();
-	}
-
-	if (type == "ScreenParticleEmitter") {
-		ObjectEntry *settings = in.entry("ScreenParticleEmitter");
-		EntryReader p(settings, error);
-		String texturePath = p.string("texturePath");
-		double lifespan = p.number("lifespan");
-		double particleCount = p.number("particleCount");
-		Vector3 direction(p.number("dirX"), p.number("dirY"), 0);
-		Vector3 gravity(p.number("gravX"), p.number("gravY"), 0);
-		Vector3 deviation(p.number("deviationX"), p.number("deviationY"), 0);
-		Vector3 radius(p.number("radiusX"), p.number("radiusY"), 0);
-		double brightnessDeviation = p.number("brightnessDeviation");
-		double particleSize = p.number("particleSize");
-		double perlinModSize = p.number("perlinModSize");
-		bool perlinEnabled = p.boolean("perlinEnabled");
-		double particleSpeedMod = p.number("particleSpeedMod");
-		double rotationSpeed = p.number("rotationSpeed");
-		bool rotationFollowsPath = p.boolean("rotationFollowsPath");
-		bool useScaleCurves = p.boolean("useScaleCurves");
-		bool useColorCurves = p.boolean("useColorCurves");
-		int particleBlendMode = p.integer("particleBlendMode");
-		ObjectEntry *curves[5] = {p.entry("scaleCurve"), p.entry("colorCurveR"), p.entry("colorCurveG"),
-			p.entry("colorCurveB"), p.entry("colorCurveA")};
-		if (!error.empty())
-			return nullptr;
-
-		std::unique_ptr<ScreenParticleEmitter> emitter(new ScreenParticleEmitter(texturePath,
-			ParticleEmitter::PARTICLE_BILLBOARD, ParticleEmitter::CONTINUOUS_EMITTER, lifespan,
-			particleCountFromFile(particleCount, fileName), direction, gravity, deviation, radius, nullptr, nullptr));
-		emitter->brightnessDeviation = brightnessDeviation;
-		emitter->particleSize = particleSize;
-		emitter->perlinModSize = perlinModSize;
-		emitter->perlinEnabled = perlinEnabled;
-		emitter->particleSpeedMod = particleSpeedMod;
-		emitter->rotationSpeed = rotationSpeed;
-		emitter->rotationFollowsPath = rotationFollowsPath;
-		emitter->useScaleCurves = useScaleCurves;
-		emitter->useColorCurves = useColorCurves;
-		emitter->setParticleBlendingMode(particleBlendMode);
-		BezierCurve *targets[5] = {&emitter->scaleCurve, &emitter->colorCurveR, &emitter->colorCurveG,
-			&emitter->colorCurveB, &emitter->colorCurveA};
-		for (int i = 0; i < 5; i++) {
-			if (!readCurve(curves[i], targets[i], error))
-				return nullptr;
-		}
-		emitter->width = radius.x;
-		emitter->height = radius.y;
-		emitter->setHitbox(radius.x, radius.y, -radius.x / 2, -radius.y / 2);
-		return emitter.release();
-	}
-
 	return new ScreenEntity();
 }
 

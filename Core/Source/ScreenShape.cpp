@@ -5,6 +5,7 @@
 #include "KesPolygon.h"
 #include "KesRenderer.h"
 #include "KesVertex.h"
+#include "MathPrivate.h"
 
 #include <cmath>
 
@@ -61,7 +62,7 @@ void ScreenShape::buildShapeMesh() {
 		// The rim point at angle 0 is the hub of the fan.
 		polygon->addVertex(0.5 * w, 0, 0, 1, 0.5);
 		for (int a = 0; a <= 360; a += step) {
-			const double theta = a * 0.0174532925;
+			const double theta = a * kDegreesToRadiansRounded;
 			const double c = std::cos(theta);
 			const double s = std::sin(theta);
 			polygon->addVertex(0.5 * w * c, 0.5 * h * s, 0, 0.5 * c + 0.5, 1.0 - (0.5 * s + 0.5));

@@ -26,9 +26,9 @@ char *allocatePixels(size_t width, size_t height, int pixelSize, const char *sou
 } // namespace
 
 int Texture::pixelSizeForType(int type) {
-	if (type == 0)
+	if (type == Image::IMAGE_RGB)
 		return 3;
-	if (type == 2)
+	if (type == Image::IMAGE_FLOAT_RGBA)
 		return 16;
 	return 4;
 }

@@ -4,6 +4,7 @@
 #include "KesEvent.h"
 #include "KesTimer.h"
 #include "KesTweenManager.h"
+#include "MathPrivate.h"
 
 #include <cmath>
 
@@ -64,8 +65,8 @@ double Tween::interpolateTween() {
 }
 
 double Tween::easeValue(int easeType, double t, double b, double c, double d) {
-	const double halfPi = 1.570796325;
-	const double pi = 3.14159265;
+	const double halfPi = kHalfPi;
+	const double pi = kPi;
 	double s = t / d;
 	double u = t / (d / 2.0);
 	switch (easeType) {

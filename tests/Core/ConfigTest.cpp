@@ -1,3 +1,5 @@
+#include "TestFiles.h"
+
 #include "Kestrune.h"
 
 #include <gtest/gtest.h>
@@ -5,10 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 using Kestrune::Config;
 using Kestrune::ConfigEntry;
@@ -16,35 +15,16 @@ using Kestrune::String;
 
 namespace {
 
-/// A fresh folder under /tmp, removed with everything written into it.
+/// A fresh scratch folder per test, removed with everything written into it.
 class ConfigFiles : public testing::Test {
 protected:
-	void SetUp() override {
-		char pattern[] = "/tmp/kes-config-XXXXXX";
-		ASSERT_NE(nullptr, mkdtemp(pattern));
-		folder = pattern;
-	}
-	void TearDown() override {
-		for (const std::string &file : written)
-			std::remove(file.c_str());
-		rmdir(folder.c_str());
-	}
-
-	std::string path(const std::string &name) {
-		written.push_back(folder + "/" + name);
-		return written.back();
-	}
+	std::string path(const std::string &name) { return scratch / name; }
 	std::string writeFile(const std::string &name, const std::string &content) {
 		const std::string p = path(name);
-		std::ofstream(p, std::ios::binary) << content;
+		KesTest::writeFile(p, content);
 		return p;
 	}
-	static std::string readFile(const std::string &p) {
-		std::ifstream in(p, std::ios::binary);
-		std::stringstream s;
-		s << in.rdbuf();
-		return s.str();
-	}
+	static std::string readFile(const std::string &p) { return KesTest::readFile(p); }
 
 	/// The key -> text pairs under the root of a saved file, read with TinyXML directly.
 	static std::vector<std::pair<std::string, std::string>> savedPairs(const std::string &p,
@@ -64,8 +44,7 @@ protected:
 		return pairs;
 	}
 
-	std::string folder;
-	std::vector<std::string> written;
+	KesTest::ScratchFolder scratch{"config"};
 };
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -215,7 +194,7 @@ TEST_F(ConfigFiles, BadFilesLoadNothingAndLogWhy) {
 TEST_F(ConfigFiles, SavingToAnUnwritablePathLogs) {
 	Config config;
 	config.setNumericValue("game", "width", 800);
-	const std::string file = folder + "/no/such/folder/game.xml";
+	const std::string file = scratch / "no/such/folder/game.xml";
 	testing::internal::CaptureStderr();
 	config.saveConfig("game", file.c_str());
 	const std::string log = testing::internal::GetCapturedStderr();

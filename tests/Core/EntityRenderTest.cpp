@@ -80,7 +80,7 @@ TEST(EntityRender, SwitchesAreSetAroundTheDrawAndUndoneAfterIt) {
 		{"no depth write", [](Noted &e, RecordingRenderer &) { e.depthWrite = false; }, {}, "Render e mode 0",
 			{"enableDepthWrite 1"}, 0},
 		{"wireframe", [](Noted &e, RecordingRenderer &) { e.renderWireframe = true; }, {}, "Render e mode 1", {}, 0},
-		{"filled inside wireframe", [](Noted &, RecordingRenderer &r) { r.setRenderMode(1); }, {},
+		{"filled inside wireframe", [](Noted &, RecordingRenderer &r) { r.setRenderMode(Renderer::RENDER_WIREFRAME); }, {},
 			"Render e mode 0", {}, 1},
 		{"everything", [](Noted &e, RecordingRenderer &) {
 			 e.depthOnly = true;

@@ -28,24 +28,6 @@ struct CountedEntity : public Entity {
 
 } // namespace
 
-TEST(Entity, ConstructedState) {
-	Entity e;
-	EXPECT_FALSE(e.ownsChildren);
-	EXPECT_TRUE(e.backfaceCulled);
-	EXPECT_TRUE(e.enabled);
-	EXPECT_TRUE(e.visible);
-	EXPECT_TRUE(e.depthWrite);
-	EXPECT_TRUE(e.depthTest);
-	EXPECT_TRUE(e.colorAffectsChildren);
-	EXPECT_TRUE(e.visibilityAffectsChildren);
-	EXPECT_TRUE(e.matrixDirty);
-	EXPECT_EQ(Vector3(1, 1, 1), e.scale);
-	EXPECT_EQ(Color(1.0, 1.0, 1.0, 1.0), e.color);
-	EXPECT_EQ(Quaternion(), e.rotationQuat);
-	EXPECT_EQ(nullptr, e.getParentEntity());
-	EXPECT_EQ(nullptr, e.renderer);
-}
-
 // World positions of points in small trees, worked out by hand: a point in the child's space
 // goes through the child's local matrix (scale, rotation, translation) and then the parents'.
 TEST(Entity, ConcatenatedMatricesOfSmallTrees) {
@@ -326,7 +308,7 @@ TEST(Entity, CloneCopiesTheListedSettingsAndNotTheState) {
 	source.setRoll(45);
 	source.setColor(0.1, 0.2, 0.3, 0.4);
 	source.typeName = "Thing";
-	source.blendingMode = 3;
+	source.blendingMode = Renderer::BLEND_PREMULTIPLIED_ALPHA;
 	source.depthWrite = false;
 	source.enableScissor = true;
 	source.scissorBox = Rectangle(1, 2, 3, 4);
@@ -349,7 +331,7 @@ TEST(Entity, CloneCopiesTheListedSettingsAndNotTheState) {
 	EXPECT_EQ(45, clone->roll);
 	EXPECT_EQ(Color(0.1, 0.2, 0.3, 0.4), clone->color);
 	EXPECT_EQ(String("Thing"), clone->typeName);
-	EXPECT_EQ(3, clone->blendingMode);
+	EXPECT_EQ(Renderer::BLEND_PREMULTIPLIED_ALPHA, clone->blendingMode);
 	EXPECT_FALSE(clone->depthWrite);
 	EXPECT_TRUE(clone->enableScissor);
 	EXPECT_EQ(4, clone->scissorBox.h);

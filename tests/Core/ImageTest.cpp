@@ -1,3 +1,5 @@
+#include "TestFiles.h"
+
 #include "KesImage.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +15,10 @@ using namespace Kestrune;
 
 namespace {
 
+/// A file of this process's scratch folder (removed at exit).
 std::string tempPath(const std::string &name) {
-	return std::string(KES_TEST_BINARY_DIR) + "/ImageTest_" + name;
+	static const KesTest::ScratchFolder scratch("image");
+	return scratch / name;
 }
 
 /// A PNG described for the test-side writer: rows top-first, in libpng's packed layout.
@@ -74,22 +78,8 @@ std::vector<std::vector<uint8_t>> readPngRows(const std::string &path, int *widt
 	return rows;
 }
 
-std::vector<uint8_t> readWholeFile(const std::string &path) {
-	std::vector<uint8_t> bytes;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (!f) return bytes;
-	int c;
-	while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-	fclose(f);
-	return bytes;
-}
-
-void writeWholeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
-	FILE *f = fopen(path.c_str(), "wb");
-	ASSERT_NE(f, nullptr);
-	if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-	fclose(f);
-}
+using KesTest::readBytes;
+using KesTest::writeBytes;
 
 uint32_t crc32Of(const uint8_t *data, size_t length) {
 	uint32_t crc = 0xFFFFFFFFu;
@@ -223,7 +213,7 @@ TEST(ImagePngTest, BadFilesFailWithoutAHalfMadeImage) {
 	}
 	std::string goodPath = tempPath("good.png");
 	ASSERT_TRUE(writePngFile(goodPath, good));
-	std::vector<uint8_t> bytes = readWholeFile(goodPath);
+	std::vector<uint8_t> bytes = readBytes(goodPath);
 	ASSERT_GT(bytes.size(), 33u);
 
 	std::vector<std::pair<std::string, std::vector<uint8_t>>> bad;
@@ -253,7 +243,7 @@ TEST(ImagePngTest, BadFilesFailWithoutAHalfMadeImage) {
 
 	for (const auto &c : bad) {
 		std::string path = tempPath("bad.png");
-		writeWholeFile(path, c.second);
+		writeBytes(path, c.second);
 		Image fresh(path.c_str());
 		EXPECT_FALSE(fresh.isLoaded()) << c.first;
 		EXPECT_EQ(fresh.getPixels(), nullptr) << c.first;

@@ -7,6 +7,7 @@
 #include "KesGLSLProgram.h"
 #include "KesGLSLShader.h"
 #include "KesGLSLShaderBinding.h"
+#include "KesImage.h"
 #include "KesOpenGLCubemap.h"
 #include "KesOpenGLRenderer.h"
 #include "KesShaderBinding.h"
@@ -417,7 +418,7 @@ TEST_F(MaterialLibraryTest, NewTexturesAreWhiteInTheirOwnPixelLayout) {
 }
 
 TEST_F(MaterialLibraryTest, TextureScrollingAdvancesWithTheManager) {
-	Texture *texture = materials->createNewTexture(1, 1, false, false, 1);
+	Texture *texture = materials->createNewTexture(1, 1, false, false, Image::IMAGE_RGBA);
 	ASSERT_NE(texture, nullptr);
 	texture->scrollSpeedX = 0.5;
 	materials->Update(500);

@@ -1,3 +1,5 @@
+#include "TestFiles.h"
+
 #include "Kestrune.h"
 
 #include <gtest/gtest.h>
@@ -16,26 +18,14 @@ using namespace Kestrune;
 
 namespace {
 
+/// A file of this process's scratch folder (removed at exit).
 std::string tempPath(const char *name) {
-	return std::string(KES_TEST_BINARY_DIR) + "/mesh_test_" + name;
+	static const KesTest::ScratchFolder scratch("mesh");
+	return scratch / name;
 }
 
-long fileSize(const std::string &path) {
-	FILE *f = fopen(path.c_str(), "rb");
-	if (!f)
-		return -1;
-	fseek(f, 0, SEEK_END);
-	long size = ftell(f);
-	fclose(f);
-	return size;
-}
-
-void writeBytes(const std::string &path, const std::vector<unsigned char> &bytes) {
-	FILE *f = fopen(path.c_str(), "wb");
-	ASSERT_NE(nullptr, f);
-	if (!bytes.empty())
-		fwrite(bytes.data(), 1, bytes.size(), f);
-	fclose(f);
+size_t fileSize(const std::string &path) {
+	return KesTest::readBytes(path).size();
 }
 
 /// Little-endian mesh file builder.
@@ -92,7 +82,7 @@ TEST(Mesh, FileRoundTripKeepsEveryVertexField) {
 
 	std::string path = tempPath("roundtrip.mesh");
 	ASSERT_TRUE(mesh.saveToFile(String(path.c_str())));
-	EXPECT_EQ(8 + 2 * 3 * 52 + 2 * 8, fileSize(path));
+	EXPECT_EQ(8u + 2 * 3 * 52 + 2 * 8, fileSize(path));
 
 	Mesh loaded(String(path.c_str()));
 	EXPECT_EQ(Mesh::MESH_TRIANGLES, loaded.getMeshType());
@@ -138,7 +128,7 @@ TEST(Mesh, FanReadsOneVertexPerPolygonRecord) {
 	fan.addPolygon(polygon);
 	std::string path = tempPath("fan.mesh");
 	ASSERT_TRUE(fan.saveToFile(String(path.c_str())));
-	EXPECT_EQ(8 + 10 * 52, fileSize(path));
+	EXPECT_EQ(8u + 10 * 52, fileSize(path));
 
 	Mesh loaded(String(path.c_str()));
 	EXPECT_EQ(Mesh::MESH_TRIANGLE_FAN, loaded.getMeshType());
@@ -203,11 +193,11 @@ TEST(Mesh, BadFilesFailWithOneLineAndLeaveTheMeshUnchanged) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		std::string path = tempPath("bad.mesh");
-		writeBytes(path, c.bytes);
+		KesTest::writeBytes(path, c.bytes);
 
 		Mesh mesh(Mesh::MESH_QUADS);
 		mesh.addPolygon(triangle(0, 0, 1, 0, 0, 1));
-		mesh.arrayDirtyFlags[0] = false;
+		mesh.arrayDirtyFlags[RenderDataArray::ARRAY_POSITIONS] = false;
 
 		testing::internal::CaptureStderr();
 		bool loaded = mesh.loadMesh(String(path.c_str()));
@@ -220,7 +210,7 @@ TEST(Mesh, BadFilesFailWithOneLineAndLeaveTheMeshUnchanged) {
 		EXPECT_EQ(Mesh::MESH_QUADS, mesh.getMeshType());
 		EXPECT_EQ(1u, mesh.getPolygonCount());
 		EXPECT_EQ(3u, mesh.getVertexCount());
-		EXPECT_FALSE(mesh.arrayDirtyFlags[0]);
+		EXPECT_FALSE(mesh.arrayDirtyFlags[RenderDataArray::ARRAY_POSITIONS]);
 		std::remove(path.c_str());
 	}
 }
@@ -379,7 +369,7 @@ TEST(Mesh, SmoothNormalsAverageFacesSharingAPosition) {
 	EXPECT_EQ(2u, mesh.getConnectedFaces(flat->getVertex(0)).size());
 	EXPECT_EQ(1u, mesh.getConnectedFaces(flat->getVertex(2)).size());
 
-	mesh.arrayDirtyFlags[2] = false;
+	mesh.arrayDirtyFlags[RenderDataArray::ARRAY_NORMALS] = false;
 	mesh.calculateNormals(false);
 	EXPECT_EQ(Vector3(0, 0, 1), flat->getVertex(0)->normal);
 	mesh.calculateNormals(true);
@@ -390,7 +380,7 @@ TEST(Mesh, SmoothNormalsAverageFacesSharingAPosition) {
 	EXPECT_NEAR(d, wall->getVertex(0)->normal.z, 1e-6);
 	EXPECT_EQ(Vector3(0, 0, 1), flat->getVertex(2)->normal); // not on the shared edge
 	EXPECT_EQ(Vector3(0, 1, 0), wall->getVertex(2)->normal);
-	EXPECT_TRUE(mesh.arrayDirtyFlags[2]);
+	EXPECT_TRUE(mesh.arrayDirtyFlags[RenderDataArray::ARRAY_NORMALS]);
 }
 
 TEST(Mesh, BoundsRadiusAndRecentering) {
@@ -400,10 +390,10 @@ TEST(Mesh, BoundsRadiusAndRecentering) {
 	EXPECT_EQ(Vector3(8, 4, 0), mesh.calculateBBox());
 	EXPECT_NEAR(std::sqrt(20.0), mesh.getRadius(), 1e-6);
 
-	mesh.arrayDirtyFlags[0] = false;
+	mesh.arrayDirtyFlags[RenderDataArray::ARRAY_POSITIONS] = false;
 	// The extent is taken with the origin included: min (0, 0, 0), max (4, 2, 0).
 	EXPECT_EQ(Vector3(2, 1, 0), mesh.recenterMesh());
-	EXPECT_TRUE(mesh.arrayDirtyFlags[0]);
+	EXPECT_TRUE(mesh.arrayDirtyFlags[RenderDataArray::ARRAY_POSITIONS]);
 	EXPECT_EQ(Vector3(0, -1, 0), Vector3(*mesh.getPolygon(0)->getVertex(0)));
 	EXPECT_EQ(Vector3(2, 1, 0), Vector3(*mesh.getPolygon(0)->getVertex(2)));
 }
@@ -414,27 +404,27 @@ TEST(Mesh, DirtyFlagsAndOwnedCaches) {
 		EXPECT_FALSE(mesh.arrayDirtyFlags[i]);
 		EXPECT_EQ(nullptr, mesh.renderDataArrays[i]);
 	}
-	mesh.dirtyArray(16);
+	mesh.dirtyArray(Mesh::NUM_ARRAY_SLOTS);
 	for (int i = 0; i < Mesh::NUM_ARRAY_SLOTS; i++)
 		EXPECT_FALSE(mesh.arrayDirtyFlags[i]);
-	mesh.dirtyArray(15);
-	EXPECT_TRUE(mesh.arrayDirtyFlags[15]);
+	mesh.dirtyArray(Mesh::NUM_ARRAY_SLOTS - 1);
+	EXPECT_TRUE(mesh.arrayDirtyFlags[Mesh::NUM_ARRAY_SLOTS - 1]);
 	mesh.addPolygon(triangle(0, 0, 1, 0, 0, 1));
-	for (int i = 0; i <= 4; i++)
+	for (int i = RenderDataArray::ARRAY_POSITIONS; i <= RenderDataArray::ARRAY_TANGENTS; i++)
 		EXPECT_TRUE(mesh.arrayDirtyFlags[i]);
-	EXPECT_FALSE(mesh.arrayDirtyFlags[5]);
+	EXPECT_FALSE(mesh.arrayDirtyFlags[RenderDataArray::ARRAY_TANGENTS + 1]);
 	mesh.dirtyArrays();
 	EXPECT_TRUE(mesh.arrayDirtyFlags[9]);
 
-	mesh.arrayDirtyFlags[2] = false;
+	mesh.arrayDirtyFlags[RenderDataArray::ARRAY_NORMALS] = false;
 	mesh.useVertexNormals(false);
 	EXPECT_FALSE(mesh.getPolygon(0)->useVertexNormals);
-	EXPECT_TRUE(mesh.arrayDirtyFlags[2]);
+	EXPECT_TRUE(mesh.arrayDirtyFlags[RenderDataArray::ARRAY_NORMALS]);
 
 	// The caches and the vertex buffer belong to the mesh; the sanitizer's leak check sees
 	// whether clearMesh releases them.
 	RenderDataArray *cached = new RenderDataArray();
-	cached->arrayData = static_cast<float *>(malloc(12 * sizeof(float)));
+	cached->arrayData.assign(12, 1.0f);
 	mesh.renderDataArrays[RenderDataArray::ARRAY_POSITIONS] = cached;
 	mesh.setVertexBuffer(new VertexBuffer());
 	mesh.setVertexBuffer(new VertexBuffer()); // the first one is released
@@ -442,7 +432,7 @@ TEST(Mesh, DirtyFlagsAndOwnedCaches) {
 	EXPECT_TRUE(mesh.hasVertexBuffer());
 	mesh.clearMesh();
 	EXPECT_EQ(0u, mesh.getPolygonCount());
-	EXPECT_EQ(nullptr, mesh.renderDataArrays[0]);
+	EXPECT_EQ(nullptr, mesh.renderDataArrays[RenderDataArray::ARRAY_POSITIONS]);
 	EXPECT_EQ(nullptr, mesh.getVertexBuffer());
 	EXPECT_FALSE(mesh.hasVertexBuffer());
 	EXPECT_FALSE(mesh.useVertexColors);

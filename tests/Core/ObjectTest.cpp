@@ -1,3 +1,5 @@
+#include "TestFiles.h"
+
 #include "KesObject.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +13,14 @@ using namespace Kestrune;
 
 namespace {
 
+/// A file of this process's scratch folder (removed at exit).
 std::string tempPath(const char *name) {
-	return std::string(KES_TEST_BINARY_DIR) + "/ObjectTest_" + name;
+	static const KesTest::ScratchFolder scratch("object");
+	return scratch / name;
 }
 
-std::vector<uint8_t> readWholeFile(const std::string &path) {
-	std::vector<uint8_t> bytes;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (!f) return bytes;
-	int c;
-	while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-	fclose(f);
-	return bytes;
-}
-
-void writeWholeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
-	FILE *f = fopen(path.c_str(), "wb");
-	ASSERT_NE(f, nullptr);
-	if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-	fclose(f);
-}
+using KesTest::readBytes;
+using KesTest::writeBytes;
 
 ObjectEntry *childNamed(ObjectEntry &entry, const char *name) {
 	for (ObjectEntry *child : entry.children)
@@ -347,7 +337,7 @@ TEST(ObjectXmlTest, WritesTypedNamesAttributesAndFormats) {
 	// The file form is the same document.
 	std::string path = tempPath("written.xml");
 	ASSERT_TRUE(object.saveToXML(path.c_str()));
-	std::vector<uint8_t> file = readWholeFile(path);
+	std::vector<uint8_t> file = readBytes(path);
 	EXPECT_EQ(std::string(file.begin(), file.end()), xml);
 
 	Object back;
@@ -416,7 +406,7 @@ TEST(ObjectBinaryTest, RootWithOneIntChildBytes) {
 
 	std::string path = tempPath("root_x.entity");
 	ASSERT_TRUE(object.saveToBinary(path.c_str()));
-	EXPECT_EQ(readWholeFile(path), rootWithIntChildBytes());
+	EXPECT_EQ(readBytes(path), rootWithIntChildBytes());
 
 	std::vector<uint8_t> inMemory;
 	ASSERT_TRUE(object.saveToBinaryData(inMemory));
@@ -526,7 +516,7 @@ TEST(ObjectBinaryTest, EveryTruncationFailsCleanly) {
 	}
 	// Through a real file as well.
 	std::string path = tempPath("truncated.entity");
-	writeWholeFile(path, std::vector<uint8_t>(full.begin(), full.end() - 3));
+	writeBytes(path, std::vector<uint8_t>(full.begin(), full.end() - 3));
 	EXPECT_FALSE(target.loadFromBinary(path.c_str()));
 	EXPECT_EQ(target.root.name, String("keep"));
 	EXPECT_TRUE(target.loadFromBinaryData(full.data(), full.size()));
@@ -581,7 +571,7 @@ TEST(ObjectBinaryTest, CorruptFilesFailCleanly) {
 		EXPECT_FALSE(object.loadFromBinaryData(c.bytes.data(), c.bytes.size())) << c.what;
 		EXPECT_EQ(object.root.name, String("keep")) << c.what;
 		std::string path = tempPath("corrupt.entity");
-		writeWholeFile(path, c.bytes);
+		writeBytes(path, c.bytes);
 		EXPECT_FALSE(object.loadFromBinary(path.c_str())) << c.what;
 		EXPECT_EQ(object.root.name, String("keep")) << c.what;
 	}
@@ -624,7 +614,7 @@ TEST(ObjectBinaryTest, NestingIsCappedInsteadOfExhaustingTheStack) {
 	// A crafted file 200000 levels deep fails quickly and leaves the object as it was.
 	std::vector<uint8_t> crafted = nestedChainBytes(200000);
 	std::string path = tempPath("deep.entity");
-	writeWholeFile(path, crafted);
+	writeBytes(path, crafted);
 	EXPECT_FALSE(object.loadFromBinary(path.c_str()));
 	EXPECT_EQ(object.root.name, String("n"));
 
@@ -644,6 +634,6 @@ TEST(ObjectBinaryTest, NamesTooLongForTheFormAreRefused) {
 	std::string path = tempPath("long_name.entity");
 	std::remove(path.c_str());
 	EXPECT_FALSE(object.saveToBinary(path.c_str()));
-	EXPECT_TRUE(readWholeFile(path).empty()); // nothing written
+	EXPECT_TRUE(readBytes(path).empty()); // nothing written
 	EXPECT_FALSE(object.saveToBinary(tempPath("no_such_dir/x.entity").c_str()));
 }

@@ -114,6 +114,32 @@ TEST_F(GLTest, BeginRenderClearsToTheClearColour) {
 	EXPECT_EQ(gl->takeGLError(), static_cast<unsigned>(GL_NO_ERROR));
 }
 
+// The GL error check exists in debug builds only.
+#ifndef NDEBUG
+TEST_F(GLTest, EndRenderLogsEachKindOfGLErrorOnceAndDrainsTheQueue) {
+	auto occurrences = [](const std::string &text, const std::string &word) {
+		int n = 0;
+		for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+			n++;
+		return n;
+	};
+	testing::internal::CaptureStderr();
+	for (int frame = 0; frame < 3; frame++) {
+		renderer->BeginRender();
+		// GL keeps only the first error until it is read, so each frame makes one.
+		if (frame < 2)
+			glEnable(0xFFFF); // not a capability
+		else
+			glPopMatrix(); // the stack holds only its first matrix
+		renderer->EndRender();
+	}
+	const std::string log = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(1, occurrences(log, "GL_INVALID_ENUM")) << log;
+	EXPECT_EQ(1, occurrences(log, "GL_STACK_UNDERFLOW")) << log;
+	EXPECT_EQ(0u, gl->takeGLError());
+}
+#endif
+
 TEST_F(GLTest, OrthoModeTopLeftOriginPixels) {
 	renderer->setClearColor(0, 0, 0, 1);
 	renderer->BeginRender();

@@ -52,8 +52,7 @@ public:
 		builds++;
 		RenderDataArray *array = new RenderDataArray();
 		array->arrayType = arrayType;
-		array->arrayData = static_cast<float *>(malloc(sizeof(float)));
-		array->arrayData[0] = static_cast<float>(mesh->getVertexCount());
+		array->arrayData.push_back(static_cast<float>(mesh->getVertexCount()));
 		return array;
 	}
 	RenderDataArray *createRenderDataArray(int) override { return nullptr; }
@@ -285,7 +284,7 @@ TEST(RendererTest, PushDataArrayForMeshRebuildsOnlyWhenDirty) {
 	EXPECT_FLOAT_EQ(r.pushed[4]->arrayData[0], 4.0f);
 
 	// Out-of-range types are ignored rather than indexing past the cache.
-	r.pushDataArrayForMesh(&mesh, 16);
+	r.pushDataArrayForMesh(&mesh, Mesh::NUM_ARRAY_SLOTS);
 	r.pushDataArrayForMesh(&mesh, -1);
 	EXPECT_EQ(r.builds, 3);
 }

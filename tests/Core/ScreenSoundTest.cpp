@@ -9,7 +9,6 @@
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -45,7 +44,7 @@ protected:
 		writeFile(path, makeWav(pcmBytes(makeTone(440.0, 0.2, 22050, 1), 16), 1, 22050, 16));
 		return path;
 	}
-	ScratchFolder scratch{"screen-sound-" + std::to_string((long)getpid())};
+	ScratchFolder scratch{"screen-sound"};
 };
 
 // The sound's source follows the entity's place on the screen, through its parents.

@@ -6,7 +6,6 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 #include <physfs.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -42,7 +41,7 @@ protected:
 		return path;
 	}
 	// One folder per process: ctest runs test processes side by side.
-	ScratchFolder scratch{"sound-" + std::to_string((long)getpid())};
+	ScratchFolder scratch{"sound"};
 };
 
 // ---------------------------------------------------------------------------------------------

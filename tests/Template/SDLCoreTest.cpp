@@ -2,6 +2,8 @@
 // gamepad hats, the shell command's folder quoting, shared GL contexts and the shut-down order.
 // Needs a display (Xvfb in CI).
 
+#include "TestFiles.h"
+
 #include "KestruneAppDelegate.h"
 #include "KestruneView.h"
 
@@ -349,9 +351,8 @@ TEST_F(HostCoreTest, AHatReportsNeutralOnBothAxesOnceAndARepeatReportsNothing) {
 
 TEST_F(HostCoreTest, TheCommandsFolderIsQuotedSoItsNameRunsNothing) {
 	namespace fs = std::filesystem;
-	const fs::path scratch = fs::path(KES_TEST_BINARY_DIR) / "scratch" / "HostCommandQuoting";
-	fs::remove_all(scratch);
-	fs::create_directories(scratch);
+	const KesTest::ScratchFolder folder("host-command-quoting");
+	const fs::path scratch = folder.path;
 	const fs::path previous = fs::current_path();
 	fs::current_path(scratch);
 	const char *names[] = {"'; touch x; '", "a; touch x", "$(touch x)", "`touch x`", "it's \"here\" && touch x"};
@@ -364,7 +365,6 @@ TEST_F(HostCoreTest, TheCommandsFolderIsQuotedSoItsNameRunsNothing) {
 	}
 	EXPECT_EQ(std::string(core->executeExternalCommand("echo", "one; echo two", "").c_str()), "one\ntwo\n");
 	fs::current_path(previous);
-	fs::remove_all(scratch);
 }
 
 // A new window size reaches the core through the view (resizeTo): the resolution, the

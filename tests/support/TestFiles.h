@@ -2,11 +2,14 @@
 
 // Scratch folders, files and zip archives for the file-access tests.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -41,9 +44,21 @@ inline void writeFile(const std::string &path, const std::string &contents) {
 	out << contents;
 }
 
+/// The whole file as text; empty when it cannot be read.
 inline std::string readFile(const std::string &path) {
 	std::ifstream in(path, std::ios::binary);
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Writes `bytes` to `path`, creating the folders above it.
+inline void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+	writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+/// The whole file as bytes; empty when it cannot be read.
+inline std::vector<uint8_t> readBytes(const std::string &path) {
+	const std::string contents = readFile(path);
+	return std::vector<uint8_t>(contents.begin(), contents.end());
 }
 
 /// Zips the whole contents of `folder` (hidden files too) into the archive `zipPath` with the

@@ -2,6 +2,9 @@
 # the tool cannot read must give exit status 1 (not a crash, not success).
 # Arguments: -DTOOL=<kes-object> -DINPUT=<xml document> -DWORK=<scratch folder>
 
+# A folder of this run's own, so runs side by side never share one; removed when all passed.
+string(RANDOM LENGTH 12 run)
+set(WORK "${WORK}-${run}")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -91,3 +94,5 @@ endif()
 run_tool(1 print "${WORK}/folder.xml")
 run_tool(2 frobnicate)
 run_tool(0 --help)
+
+file(REMOVE_RECURSE "${WORK}")

@@ -65,7 +65,8 @@ public:
 
 	// Bodies. entType: 1 box, 2 circle, 3 mesh, 4 edge (PhysicsScreenEntity). The physics
 	// entities returned are owned by the screen; the screen entities are not. Null when the
-	// world is stepping.
+	// world is stepping. The screen entity must not be null and must not be tracked already
+	// (both asserted in debug builds).
 
 	/// Puts the entity in centre mode and gives it a body; the entity is not added to the screen.
 	PhysicsScreenEntity *trackPhysicsChild(ScreenEntity *newEntity, int entType, bool isStatic,

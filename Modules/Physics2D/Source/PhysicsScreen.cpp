@@ -1,7 +1,9 @@
 #include "KesPhysicsScreen.h"
 
+#include "KesAssert.h"
 #include "KesLogger.h"
 #include "KesScreenEntity.h"
+#include "MathPrivate.h"
 
 #include <algorithm>
 
@@ -9,7 +11,9 @@ namespace Kestrune {
 
 namespace {
 
-constexpr double kDegreesToRadians = 3.14159265 / 180.0;
+/// The default step, 1/60 s computed in single precision (0.01666666753590107): the step every
+/// default physics screen has always taken.
+constexpr double kDefaultTimeStep = static_cast<double>(1.0f / 60.0f);
 
 bool isCollisionOnly(const b2Body *body) {
 	const PhysicsScreenEntity *owner = PhysicsScreenEntity::getBodyOwner(body);
@@ -19,7 +23,7 @@ bool isCollisionOnly(const b2Body *body) {
 } // namespace
 
 PhysicsScreen::PhysicsScreen() : Screen(), b2ContactListener() {
-	init(10.0, static_cast<double>(1.0f / 60.0f), 10, 10);
+	init(10.0, kDefaultTimeStep, 10, 10);
 }
 
 PhysicsScreen::PhysicsScreen(double worldScale, double freq, int velIterations, int posIterations)
@@ -73,6 +77,10 @@ void PhysicsScreen::setGravity(Vector2 gravity) {
 
 PhysicsScreenEntity *PhysicsScreen::trackPhysicsChild(ScreenEntity *newEntity, int entType, bool isStatic,
 	double friction, double density, double restitution, bool isSensor, bool fixedRotation, int groupIndex) {
+	KES_ASSERT(newEntity);
+	// A second body for the same entity would fight the first, and removing the entity would
+	// leave the second one pointing at it.
+	KES_ASSERT(!getPhysicsByScreenEntity(newEntity));
 	if (!newEntity || refuseWhileLocked("a new body"))
 		return nullptr;
 	newEntity->setPositionMode(ScreenEntity::POSITION_CENTER);
@@ -86,6 +94,7 @@ PhysicsScreenEntity *PhysicsScreen::trackPhysicsChild(ScreenEntity *newEntity, i
 
 PhysicsScreenEntity *PhysicsScreen::addPhysicsChild(ScreenEntity *newEntity, int entType, bool isStatic,
 	double friction, double density, double restitution, bool isSensor, bool fixedRotation, int groupIndex) {
+	KES_ASSERT(newEntity);
 	if (!newEntity || refuseWhileLocked("a new body"))
 		return nullptr;
 	addChild(newEntity);
@@ -95,6 +104,7 @@ PhysicsScreenEntity *PhysicsScreen::addPhysicsChild(ScreenEntity *newEntity, int
 
 PhysicsScreenEntity *PhysicsScreen::addCollisionChild(ScreenEntity *newEntity, int entType, int groupIndex,
 	bool sensorOnly) {
+	KES_ASSERT(newEntity);
 	if (!newEntity || refuseWhileLocked("a new body"))
 		return nullptr;
 	addChild(newEntity);

@@ -7,6 +7,7 @@
 #include "KesScreenEntity.h"
 #include "KesScreenMesh.h"
 #include "KesVertex.h"
+#include "MathPrivate.h"
 
 #include <cmath>
 #include <vector>
@@ -15,10 +16,6 @@ namespace Kestrune {
 
 namespace {
 
-constexpr double kDegreesToRadians = 3.14159265 / 180.0;
-constexpr double kRadiansToDegrees = 180.0 / 3.14159265;
-/// The Euler-angle conversion of the collision-only sync.
-constexpr double kEulerDegreesToRadians = 0.0174532925;
 /// Half-extents below this (metres) make polygons Box2D cannot handle: it welds vertices closer
 /// than this and needs a positive area for the mass.
 constexpr double kMinHalfExtent = 0.5 * b2_linearSlop;
@@ -220,7 +217,7 @@ void PhysicsScreenEntity::Update() {
 	// entity is drawn (as the entity follows a body's angle in the normal pairing).
 	body->SetAwake(true);
 	body->SetTransform(b2Vec2(static_cast<float>(p.x / worldScale), static_cast<float>(p.y / worldScale)),
-		static_cast<float>(-az * kEulerDegreesToRadians));
+		static_cast<float>(-az * kDegreesToRadiansRounded));
 }
 
 void PhysicsScreenEntity::setScreenEntity(ScreenEntity *newEntity) {

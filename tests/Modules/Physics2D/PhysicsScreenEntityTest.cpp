@@ -13,6 +13,10 @@ using KesTest::PhysicsTest;
 namespace {
 
 constexpr double kTol = 1e-5;
+/// π to eight decimals: the value the physics module converts angles with, checked to the last bit.
+constexpr double kEnginePi = 3.14159265;
+/// π to full double precision, for angles handed to Box2D directly.
+constexpr double kPi = 3.14159265358979;
 
 /// Largest |x| and |y| of a polygon's vertices.
 b2Vec2 polygonExtents(const b2Fixture *fixture) {
@@ -54,9 +58,9 @@ struct ShapeCase {
 
 TEST_F(PhysicsTest, BodiesTakeTheEntitysPlacementAndSize) {
 	const ShapeCase cases[] = {
-		{"box 40x20", 1, 40, 20, 1, 1, b2Shape::e_polygon, 2, 1, 10, 5},
-		{"box under a parent scaled 2", 1, 40, 20, 1, 2, b2Shape::e_polygon, 4, 2, 2 * 100 / 10.0 + 3, 2 * 50 / 10.0 + 4},
-		{"circle width 30 scaled 2", 2, 30, 30, 2, 1, b2Shape::e_circle, 1.5, 1.5, 10, 5},
+		{"box 40x20", PhysicsScreenEntity::ENTITY_RECT, 40, 20, 1, 1, b2Shape::e_polygon, 2, 1, 10, 5},
+		{"box under a parent scaled 2", PhysicsScreenEntity::ENTITY_RECT, 40, 20, 1, 2, b2Shape::e_polygon, 4, 2, 2 * 100 / 10.0 + 3, 2 * 50 / 10.0 + 4},
+		{"circle width 30 scaled 2", PhysicsScreenEntity::ENTITY_CIRCLE, 30, 30, 2, 1, b2Shape::e_circle, 1.5, 1.5, 10, 5},
 	};
 	makeScreen();
 	for (const ShapeCase &c : cases) {
@@ -93,7 +97,7 @@ TEST_F(PhysicsTest, EdgeIsTheTopOfTheBoxAndRotationComesFromTheCombinedRoll) {
 	makeScreen();
 	ScreenEntity *e = entity(100, 50, 40, 20);
 	e->setRotation(30);
-	PhysicsScreenEntity *p = screen->trackPhysicsChild(e, 4, true, 0.1, 1, 0, false, false);
+	PhysicsScreenEntity *p = screen->trackPhysicsChild(e, PhysicsScreenEntity::ENTITY_EDGE, true, 0.1, 1, 0, false, false);
 	ASSERT_NE(p->body, nullptr);
 	ASSERT_EQ(p->fixture->GetShape()->GetType(), b2Shape::e_edge);
 	const auto *edge = static_cast<const b2EdgeShape *>(p->fixture->GetShape());
@@ -101,7 +105,7 @@ TEST_F(PhysicsTest, EdgeIsTheTopOfTheBoxAndRotationComesFromTheCombinedRoll) {
 	EXPECT_NEAR(edge->m_vertex1.y, -1, kTol);
 	EXPECT_NEAR(edge->m_vertex2.x, 2, kTol);
 	EXPECT_NEAR(edge->m_vertex2.y, -1, kTol);
-	EXPECT_NEAR(p->body->GetAngle(), 30 * 3.14159265 / 180, 1e-6);
+	EXPECT_NEAR(p->body->GetAngle(), 30 * kEnginePi / 180, 1e-6);
 	EXPECT_EQ(p->body->GetType(), b2_staticBody);
 }
 
@@ -133,7 +137,7 @@ TEST_F(PhysicsTest, MeshBodiesNeedOneConvexPolygonOfThreeToEightVertices) {
 		m->getMesh()->addPolygon(poly);
 		m->setPosition(200, 100);
 		::testing::internal::CaptureStderr();
-		PhysicsScreenEntity *p = screen->trackPhysicsChild(m, 3, false, 0.1, 1, 0, false, false);
+		PhysicsScreenEntity *p = screen->trackPhysicsChild(m, PhysicsScreenEntity::ENTITY_MESH, false, 0.1, 1, 0, false, false);
 		const std::string log = ::testing::internal::GetCapturedStderr();
 		ASSERT_NE(p, nullptr);
 		if (c.accepted) {
@@ -150,7 +154,7 @@ TEST_F(PhysicsTest, MeshBodiesNeedOneConvexPolygonOfThreeToEightVertices) {
 	}
 	// A plain screen entity cannot be a mesh body.
 	::testing::internal::CaptureStderr();
-	PhysicsScreenEntity *p = screen->trackPhysicsChild(entity(0, 0, 10, 10), 3, false, 0.1, 1, 0, false, false);
+	PhysicsScreenEntity *p = screen->trackPhysicsChild(entity(0, 0, 10, 10), PhysicsScreenEntity::ENTITY_MESH, false, 0.1, 1, 0, false, false);
 	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Tried to make a mesh collision object from a non-mesh\n");
 	EXPECT_EQ(p->body, nullptr);
 	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 2);
@@ -160,8 +164,8 @@ TEST_F(PhysicsTest, MeshBodiesNeedOneConvexPolygonOfThreeToEightVertices) {
 TEST_F(PhysicsTest, UpdateMovesTheEntityToItsBody) {
 	makeScreen();
 	ScreenEntity *e = entity(0, 0, 10, 10);
-	PhysicsScreenEntity *p = screen->trackPhysicsChild(e, 1, false, 0.1, 1, 0, false, false);
-	p->body->SetTransform(b2Vec2(3.0f, 4.0f), 3.14159265358979 / 2);
+	PhysicsScreenEntity *p = screen->trackPhysicsChild(e, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false);
+	p->body->SetTransform(b2Vec2(3.0f, 4.0f), kPi / 2);
 	p->Update();
 	EXPECT_NEAR(e->getPosition().x, 30, kTol);
 	EXPECT_NEAR(e->getPosition().y, 40, kTol);
@@ -169,7 +173,7 @@ TEST_F(PhysicsTest, UpdateMovesTheEntityToItsBody) {
 	// gives in double precision arrives as 90.0000026; the factor is 180 / 3.14159265 exactly.
 	EXPECT_NEAR(e->getRotation(), 90.0000001, 3e-6);
 	EXPECT_GT(e->getRotation(), 90.0000001);
-	EXPECT_DOUBLE_EQ(e->getRotation(), static_cast<double>(p->body->GetAngle()) * 180.0 / 3.14159265);
+	EXPECT_DOUBLE_EQ(e->getRotation(), static_cast<double>(p->body->GetAngle()) * 180.0 / kEnginePi);
 	// The matrix is rebuilt at once: the centre mode translation is there.
 	EXPECT_NEAR(e->getTransformMatrix().getPosition().x, 30, kTol);
 }
@@ -178,7 +182,7 @@ TEST_F(PhysicsTest, UpdateMovesTheEntityToItsBody) {
 TEST_F(PhysicsTest, CollisionOnlyBodiesFollowTheirEntities) {
 	makeScreen();
 	ScreenEntity *e = entity(100, 50, 20, 20);
-	PhysicsScreenEntity *p = screen->addCollisionChild(e, 1);
+	PhysicsScreenEntity *p = screen->addCollisionChild(e, PhysicsScreenEntity::ENTITY_RECT);
 	ASSERT_TRUE(p->collisionOnly);
 	e->setPosition(250, 120);
 	e->setRotation(45);
@@ -190,7 +194,7 @@ TEST_F(PhysicsTest, CollisionOnlyBodiesFollowTheirEntities) {
 	EXPECT_NEAR(p->body->GetPosition().y, 12, 1e-4);
 	// The body turns the way the entity is drawn: the same angle the normal pairing would give
 	// the entity (its matrix reports the z Euler angle as 360 − 45).
-	EXPECT_NEAR(std::remainder(p->body->GetAngle() - 45 * 0.0174532925, 2 * 3.14159265358979), 0, 1e-5);
+	EXPECT_NEAR(std::remainder(p->body->GetAngle() - 45 * kEnginePi / 180, 2 * kPi), 0, 1e-5);
 	const b2Vec2 corner = p->body->GetWorldPoint(b2Vec2(1.0f, 1.0f));
 	const Vector3 drawn = e->getConcatenatedMatrix().transformPoint(Vector3(10, 10, 0));
 	EXPECT_NEAR(corner.x * 10, drawn.x, 1e-3);
@@ -203,7 +207,7 @@ TEST_F(PhysicsTest, CollisionOnlyBodiesFollowTheirEntities) {
 TEST_F(PhysicsTest, VelocityKeepsTheComponentsGivenAsZero) {
 	makeScreen();
 	ScreenEntity *e = entity(100, 50, 10, 10);
-	PhysicsScreenEntity *p = screen->addPhysicsChild(e, 1, false, 0.1, 1, 0, false, false);
+	PhysicsScreenEntity *p = screen->addPhysicsChild(e, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false);
 	EXPECT_FALSE(p->body->IsBullet());
 	frames(10);
 	const float vy = p->body->GetLinearVelocity().y;
@@ -234,7 +238,7 @@ TEST_F(PhysicsTest, VelocityKeepsTheComponentsGivenAsZero) {
 
 TEST_F(PhysicsTest, FilterDampingFrictionAndDensity) {
 	makeScreen();
-	PhysicsScreenEntity *p = screen->trackPhysicsChild(entity(0, 0, 10, 10), 1, false, 0.3, 2, 0.5, false, false, -4);
+	PhysicsScreenEntity *p = screen->trackPhysicsChild(entity(0, 0, 10, 10), PhysicsScreenEntity::ENTITY_RECT, false, 0.3, 2, 0.5, false, false, -4);
 	EXPECT_EQ(p->fixture->GetFilterData().categoryBits, 1);
 	EXPECT_EQ(p->fixture->GetFilterData().maskBits, 0xFFFF);
 	EXPECT_EQ(p->fixture->GetFilterData().groupIndex, -4);
@@ -276,8 +280,8 @@ TEST_F(PhysicsTest, MirroredBoxCollidesLikeAnUnmirroredOne) {
 			ground->setScale(-1, 1);
 			crate->setScale(-1, -1);
 		}
-		PhysicsScreenEntity *g = screen->addPhysicsChild(ground, 1, true, 0.5, 1, 0, false, false);
-		PhysicsScreenEntity *c = screen->addPhysicsChild(crate, 1, false, 0.5, 1, 0, false, false);
+		PhysicsScreenEntity *g = screen->addPhysicsChild(ground, PhysicsScreenEntity::ENTITY_RECT, true, 0.5, 1, 0, false, false);
+		PhysicsScreenEntity *c = screen->addPhysicsChild(crate, PhysicsScreenEntity::ENTITY_RECT, false, 0.5, 1, 0, false, false);
 		for (PhysicsScreenEntity *p : {g, c}) {
 			const auto *poly = static_cast<const b2PolygonShape *>(p->fixture->GetShape());
 			EXPECT_GT(signedArea(poly), 0.0f);
@@ -301,14 +305,14 @@ TEST_F(PhysicsTest, ZeroScaleBoxGetsNoBody) {
 	flat->setScale(1, 0);
 	ScreenEntity *normal = entity(100, 100, 40, 20);
 	::testing::internal::CaptureStderr();
-	PhysicsScreenEntity *p = screen->addPhysicsChild(flat, 1, false, 0.1, 1, 0, false, false);
+	PhysicsScreenEntity *p = screen->addPhysicsChild(flat, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false);
 	const std::string log = ::testing::internal::GetCapturedStderr();
 	EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 	EXPECT_NE(log.find("too small"), std::string::npos) << log;
 	ASSERT_NE(p, nullptr);
 	EXPECT_EQ(p->body, nullptr);
 	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 0);
-	screen->addPhysicsChild(normal, 1, false, 0.1, 1, 0, false, false);
+	screen->addPhysicsChild(normal, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false);
 	p->setVelocity(1, 1);
 	p->applyImpulse(1, 1);
 	p->setCollisionCategory(2);

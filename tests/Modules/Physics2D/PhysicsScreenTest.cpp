@@ -35,7 +35,7 @@ TEST_F(PhysicsTest, TheFixedStepIsTakenOncePerDrawnFrame) {
 		EXPECT_FLOAT_EQ(s->getWorld()->GetGravity().y, 10.0f);
 		s->setGravity(Vector2(0, 0));
 		ScreenEntity *e = entity(100, 100, 10, 10);
-		PhysicsScreenEntity *p = s->addPhysicsChild(e, 2, false, 0, 1, 0, false, false);
+		PhysicsScreenEntity *p = s->addPhysicsChild(e, PhysicsScreenEntity::ENTITY_CIRCLE, false, 0, 1, 0, false, false);
 		p->setVelocity(3, 0);
 		// The clock says 16 ms each frame; the world steps timeStep regardless.
 		frames(2);
@@ -50,8 +50,8 @@ TEST_F(PhysicsTest, TrackingAddingAndRemoving) {
 	ScreenEntity *added = entity(50, 50, 10, 10);
 	ScreenEntity *tracked = entity(100, 50, 10, 10);
 	ScreenEntity *plain = entity(0, 0, 10, 10);
-	PhysicsScreenEntity *pa = screen->addPhysicsChild(added, 1, false, 0.1, 1, 0, false, false);
-	PhysicsScreenEntity *pt = screen->trackPhysicsChild(tracked, 1, false, 0.1, 1, 0, false, false);
+	PhysicsScreenEntity *pa = screen->addPhysicsChild(added, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false);
+	PhysicsScreenEntity *pt = screen->trackPhysicsChild(tracked, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false);
 	screen->addChild(plain);
 	EXPECT_EQ(screen->rootEntity.getNumChildren(), 2u);
 	EXPECT_EQ(tracked->getParentEntity(), nullptr);
@@ -88,11 +88,28 @@ TEST_F(PhysicsTest, TrackingAddingAndRemoving) {
 	EXPECT_FALSE(screen->testEntityAtPosition(plain, 0, 0));
 }
 
+// Contract checks exist in debug builds only.
+#ifndef NDEBUG
+TEST_F(PhysicsTest, ANullOrAlreadyTrackedEntityIsAContractViolation) {
+	// Each case re-runs the binary, so threads other tests left behind cannot block the child.
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	makeScreen();
+	ScreenEntity *once = entity(50, 50, 10, 10);
+	ASSERT_NE(screen->addPhysicsChild(once, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false), nullptr);
+	EXPECT_DEATH(screen->trackPhysicsChild(once, PhysicsScreenEntity::ENTITY_CIRCLE, false, 0.1, 1, 0, false, false), "getPhysicsByScreenEntity");
+	EXPECT_DEATH(screen->addCollisionChild(once, PhysicsScreenEntity::ENTITY_RECT), "getPhysicsByScreenEntity");
+	EXPECT_DEATH(screen->trackPhysicsChild(nullptr, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false), "newEntity");
+	EXPECT_DEATH(screen->addPhysicsChild(nullptr, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false), "newEntity");
+	EXPECT_DEATH(screen->addCollisionChild(nullptr, PhysicsScreenEntity::ENTITY_RECT), "newEntity");
+	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 1);
+}
+#endif
+
 TEST_F(PhysicsTest, MotionByScreenEntity) {
 	makeScreen();
 	screen->setGravity(Vector2(0, 0));
 	ScreenEntity *e = entity(100, 100, 20, 20);
-	PhysicsScreenEntity *p = screen->addPhysicsChild(e, 1, false, 0.1, 1, 0, false, false);
+	PhysicsScreenEntity *p = screen->addPhysicsChild(e, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false);
 	screen->setVelocity(e, 2, 0);
 	screen->setVelocityY(e, -1);
 	EXPECT_FLOAT_EQ(screen->getVelocity(e).x, 2.0f);
@@ -113,7 +130,7 @@ TEST_F(PhysicsTest, MotionByScreenEntity) {
 	const double rotationBefore = e->getRotation();
 	screen->setTransform(e, Vector2(300, 200), 90);
 	EXPECT_NEAR(p->body->GetPosition().x, 30, 1e-5);
-	EXPECT_NEAR(p->body->GetAngle(), 3.14159265 / 2, 1e-6);
+	EXPECT_NEAR(p->body->GetAngle(), M_PI / 2, 1e-6);
 	EXPECT_DOUBLE_EQ(e->getPosition().x, 300);
 	EXPECT_DOUBLE_EQ(e->getRotation(), rotationBefore); // the angle arrives at the next Update
 	p->body->SetAngularVelocity(0);
@@ -128,9 +145,9 @@ TEST_F(PhysicsTest, ContactEventsFromBeginThroughEveryStepToTheEnd) {
 	ScreenEntity *floor = entity(320, 420, 600, 20);
 	ScreenEntity *lower = entity(300, 400, 20, 20);
 	ScreenEntity *upper = entity(300, 340, 20, 20);
-	screen->addPhysicsChild(floor, 1, true, 0.5, 1, 0, false, false);
-	PhysicsScreenEntity *pl = screen->addPhysicsChild(lower, 1, false, 0.5, 1, 0, false, false);
-	PhysicsScreenEntity *pu = screen->addPhysicsChild(upper, 1, false, 0.5, 1, 0, false, false);
+	screen->addPhysicsChild(floor, PhysicsScreenEntity::ENTITY_RECT, true, 0.5, 1, 0, false, false);
+	PhysicsScreenEntity *pl = screen->addPhysicsChild(lower, PhysicsScreenEntity::ENTITY_RECT, false, 0.5, 1, 0, false, false);
+	PhysicsScreenEntity *pu = screen->addPhysicsChild(upper, PhysicsScreenEntity::ENTITY_RECT, false, 0.5, 1, 0, false, false);
 
 	int begunAt = -1;
 	for (int i = 0; i < 120 && begunAt < 0; i++) {
@@ -194,10 +211,10 @@ TEST_F(PhysicsTest, CollisionOnlyChildrenReportAndPushNothing) {
 		ScreenEntity *floor = entity(320, 420, 600, 20);
 		ScreenEntity *crate = entity(300, 400, 20, 20);
 		ScreenEntity *probe = entity(100, 100, 40, 40);
-		screen->addPhysicsChild(floor, 1, true, 0.5, 1, 0, false, false);
+		screen->addPhysicsChild(floor, PhysicsScreenEntity::ENTITY_RECT, true, 0.5, 1, 0, false, false);
 		// Kept awake, so a push would move it.
-		screen->addPhysicsChild(crate, 1, false, 0.5, 1, 0, false, false)->body->SetSleepingAllowed(false);
-		PhysicsScreenEntity *pp = screen->addCollisionChild(probe, 1, 0, sensorOnly);
+		screen->addPhysicsChild(crate, PhysicsScreenEntity::ENTITY_RECT, false, 0.5, 1, 0, false, false)->body->SetSleepingAllowed(false);
+		PhysicsScreenEntity *pp = screen->addCollisionChild(probe, PhysicsScreenEntity::ENTITY_RECT, 0, sensorOnly);
 		frames(60);
 		const double restX = crate->getPosition().x;
 		const double restY = crate->getPosition().y;
@@ -231,9 +248,9 @@ TEST_F(PhysicsTest, PointQueriesReturnTheFirstTrackedBody) {
 	ScreenEntity *first = entity(100, 100, 40, 40);
 	ScreenEntity *second = entity(110, 100, 40, 40);
 	ScreenEntity *ball = entity(300, 100, 20, 20);
-	screen->addPhysicsChild(first, 1, true, 0.1, 1, 0, false, false);
-	screen->addPhysicsChild(second, 1, true, 0.1, 1, 0, false, false);
-	screen->addPhysicsChild(ball, 2, true, 0.1, 1, 0, false, false);
+	screen->addPhysicsChild(first, PhysicsScreenEntity::ENTITY_RECT, true, 0.1, 1, 0, false, false);
+	screen->addPhysicsChild(second, PhysicsScreenEntity::ENTITY_RECT, true, 0.1, 1, 0, false, false);
+	screen->addPhysicsChild(ball, PhysicsScreenEntity::ENTITY_CIRCLE, true, 0.1, 1, 0, false, false);
 	struct PointCase {
 		double x, y;
 		ScreenEntity *expect;
@@ -304,8 +321,8 @@ TEST_F(PhysicsTest, JointsHold) {
 		ScreenEntity *anchor = entity(100, 100, 10, 10);
 		ScreenEntity *bob = entity(200, 100, 10, 10);
 		ScreenEntity *loose = entity(0, 0, 10, 10);
-		PhysicsScreenEntity *pa = screen->addPhysicsChild(anchor, 1, true, 0.1, 1, 0, false, false);
-		PhysicsScreenEntity *pb = screen->addPhysicsChild(bob, 2, false, 0.1, 1, 0, false, false);
+		PhysicsScreenEntity *pa = screen->addPhysicsChild(anchor, PhysicsScreenEntity::ENTITY_RECT, true, 0.1, 1, 0, false, false);
+		PhysicsScreenEntity *pb = screen->addPhysicsChild(bob, PhysicsScreenEntity::ENTITY_CIRCLE, false, 0.1, 1, 0, false, false);
 		EXPECT_EQ(c.make(screen.get(), anchor, loose), nullptr); // untracked
 		std::unique_ptr<PhysicsJoint> joint(c.make(screen.get(), anchor, bob));
 		ASSERT_NE(joint, nullptr);
@@ -326,8 +343,8 @@ TEST_F(PhysicsTest, JointsGoneWithTheirBodyAreNotDestroyedAgain) {
 	makeScreen();
 	ScreenEntity *anchor = entity(100, 100, 10, 10);
 	ScreenEntity *bob = entity(200, 100, 10, 10);
-	screen->addPhysicsChild(anchor, 1, true, 0.1, 1, 0, false, false);
-	PhysicsScreenEntity *pb = screen->addPhysicsChild(bob, 2, false, 0.1, 1, 0, false, false);
+	screen->addPhysicsChild(anchor, PhysicsScreenEntity::ENTITY_RECT, true, 0.1, 1, 0, false, false);
+	PhysicsScreenEntity *pb = screen->addPhysicsChild(bob, PhysicsScreenEntity::ENTITY_CIRCLE, false, 0.1, 1, 0, false, false);
 	std::unique_ptr<PhysicsJoint> joint(screen->createDistanceJoint(anchor, bob, true));
 	ASSERT_NE(joint, nullptr);
 	EXPECT_EQ(screen->removePhysicsChild(bob), pb);
@@ -340,7 +357,7 @@ TEST_F(PhysicsTest, JointsGoneWithTheirBodyAreNotDestroyedAgain) {
 	// A handle deleted first leaves its joint in the world; one that outlives the world is
 	// cleared with it.
 	ScreenEntity *second = entity(300, 100, 10, 10);
-	screen->addPhysicsChild(second, 2, false, 0.1, 1, 0, false, false);
+	screen->addPhysicsChild(second, PhysicsScreenEntity::ENTITY_CIRCLE, false, 0.1, 1, 0, false, false);
 	delete screen->createRevoluteJoint(anchor, second, 0, 0, false, false, 0, 0, false, 0, 0);
 	EXPECT_EQ(screen->getWorld()->GetJointCount(), 1);
 	std::unique_ptr<PhysicsJoint> outliving(screen->createDistanceJoint(anchor, second, false));
@@ -371,10 +388,10 @@ public:
 		done = true;
 		locked = screen->getWorld()->IsLocked();
 		bodiesBefore = screen->getWorld()->GetBodyCount();
-		results.push_back(screen->addPhysicsChild(spare, 1, false, 0.1, 1, 0, false, false));
-		results.push_back(screen->trackPhysicsChild(spare, 1, false, 0.1, 1, 0, false, false));
-		results.push_back(screen->addCollisionChild(spare, 1));
-		results.push_back(screen->trackCollisionChild(spare, 1));
+		results.push_back(screen->addPhysicsChild(spare, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false));
+		results.push_back(screen->trackPhysicsChild(spare, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false));
+		results.push_back(screen->addCollisionChild(spare, PhysicsScreenEntity::ENTITY_RECT));
+		results.push_back(screen->trackCollisionChild(spare, PhysicsScreenEntity::ENTITY_RECT));
 		screen->removePhysicsChild(victim);
 		screen->removeChild(victim);
 		newJoint = screen->createRevoluteJoint(victim, other, 0, 0, false, false, 0, 0, false, 0, 0);
@@ -404,13 +421,13 @@ TEST_F(PhysicsTest, ALockedWorldRefusesNewAndRemovedBodies) {
 	ScreenEntity *floor = entity(320, 420, 600, 20);
 	ScreenEntity *crate = entity(300, 400, 20, 20); // touching the floor
 	ScreenEntity *spare = entity(0, 0, 10, 10);
-	screen->addPhysicsChild(floor, 1, true, 0.5, 1, 0, false, false);
-	screen->addPhysicsChild(crate, 1, false, 0.5, 1, 0, false, false);
+	screen->addPhysicsChild(floor, PhysicsScreenEntity::ENTITY_RECT, true, 0.5, 1, 0, false, false);
+	screen->addPhysicsChild(crate, PhysicsScreenEntity::ENTITY_RECT, false, 0.5, 1, 0, false, false);
 	std::unique_ptr<PhysicsJoint> joint(screen->createDistanceJoint(floor, crate, true));
 	ASSERT_NE(joint, nullptr);
 	LockedWorldCaller caller(screen.get(), spare, crate, floor, joint.get());
 	caller.ownedPairing =
-		new PhysicsScreenEntity(entity(300, 390, 10, 10), screen->getWorld(), 10, 2, false, 0.1, 1, 0, false, false, 0);
+		new PhysicsScreenEntity(entity(300, 390, 10, 10), screen->getWorld(), 10, PhysicsScreenEntity::ENTITY_CIRCLE, false, 0.1, 1, 0, false, false, 0);
 
 	::testing::internal::CaptureStderr();
 	frames(3);
@@ -440,7 +457,7 @@ TEST_F(PhysicsTest, ALockedWorldRefusesNewAndRemovedBodies) {
 	EXPECT_NE(log.find("refused to remove a body"), std::string::npos) << log;
 
 	// After the step the same calls work.
-	EXPECT_NE(screen->addPhysicsChild(spare, 1, false, 0.1, 1, 0, false, false), nullptr);
+	EXPECT_NE(screen->addPhysicsChild(spare, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false), nullptr);
 	screen->destroyJoint(joint.get());
 	EXPECT_EQ(screen->getWorld()->GetJointCount(), 0);
 	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 4);
@@ -451,8 +468,8 @@ TEST_F(PhysicsTest, TheScreenDeletesItsPhysicsEntities) {
 	makeScreen();
 	ScreenEntity *a = entity(100, 100, 10, 10);
 	ScreenEntity *b = entity(100, 90, 10, 10); // resting on a
-	screen->addPhysicsChild(a, 1, true, 0.1, 1, 0, false, false);
-	screen->addPhysicsChild(b, 1, false, 0.1, 1, 0, false, false);
+	screen->addPhysicsChild(a, PhysicsScreenEntity::ENTITY_RECT, true, 0.1, 1, 0, false, false);
+	screen->addPhysicsChild(b, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false);
 	frames(10);
 	ASSERT_TRUE(screen->testEntityCollision(a, b));
 	contacts.reset();
@@ -484,9 +501,9 @@ TEST_F(PhysicsTest, ListenersOfARemovalCannotRemoveBodiesInsideIt) {
 	ScreenEntity *floor = entity(320, 420, 600, 20);
 	ScreenEntity *crate = entity(300, 400, 20, 20); // touching the floor
 	ScreenEntity *other = entity(340, 400, 20, 20); // touching the floor
-	PhysicsScreenEntity *pf = screen->addPhysicsChild(floor, 1, true, 0.5, 1, 0, false, false);
-	PhysicsScreenEntity *pc = screen->addPhysicsChild(crate, 1, false, 0.5, 1, 0, false, false);
-	screen->addPhysicsChild(other, 1, false, 0.5, 1, 0, false, false);
+	PhysicsScreenEntity *pf = screen->addPhysicsChild(floor, PhysicsScreenEntity::ENTITY_RECT, true, 0.5, 1, 0, false, false);
+	PhysicsScreenEntity *pc = screen->addPhysicsChild(crate, PhysicsScreenEntity::ENTITY_RECT, false, 0.5, 1, 0, false, false);
+	screen->addPhysicsChild(other, PhysicsScreenEntity::ENTITY_RECT, false, 0.5, 1, 0, false, false);
 	frames(3);
 	ASSERT_TRUE(screen->testEntityCollision(floor, crate));
 	ASSERT_TRUE(screen->testEntityCollision(floor, other));
