@@ -9,11 +9,12 @@
 //   vexmoor-bench bot [seeds] [blocks] the scripted player over several seeds: how many blocks
 //                                      it crosses before leaving the view (goal: 30 in a row)
 //
-// The scripted player fires at the nearest enemy in view, jumps where the ground ahead ends or
-// rises, and holds D while it is over a gap.
+// The scripted player (tests/Template/Game/ScriptedPlayer.h) fires at the nearest enemy in the
+// open, jumps where the ground ahead ends or rises, and holds D over gaps and when behind.
 
 #include "KestruneTemplateApp.h"
 #include "KestruneView.h"
+#include "ScriptedPlayer.h"
 
 #include "Enemy.h"
 #include "Globals.h"
@@ -25,6 +26,7 @@
 #include "KesCoreInput.h"
 #include "KesSDLCore.h"
 #include "KesScreenEntity.h"
+#include "KesScreenEntityInstance.h"
 
 #include <SDL.h>
 
@@ -53,123 +55,8 @@ long residentKb() {
 	return -1;
 }
 
-/// Sends SDL events to the view as the host does; positions in window pixels.
-class Driver {
-public:
-	Driver(KestruneView &view, SDL_Window *window) : view(view), window(window) {}
-	void key(SDL_Scancode scancode, bool down) {
-		if (held[scancode] == down)
-			return;
-		held[scancode] = down;
-		SDL_Event e;
-		SDL_zero(e);
-		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-		e.key.windowID = SDL_GetWindowID(window);
-		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-		e.key.keysym.scancode = scancode;
-		view.handleEvent(e);
-	}
-	void button(bool down, int x, int y) {
-		if (buttonHeld == down)
-			return;
-		buttonHeld = down;
-		SDL_Event e;
-		SDL_zero(e);
-		e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-		e.button.windowID = SDL_GetWindowID(window);
-		e.button.button = SDL_BUTTON_LEFT;
-		e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-		e.button.x = x;
-		e.button.y = y;
-		view.handleEvent(e);
-	}
-	void move(int x, int y) {
-		SDL_Event e;
-		SDL_zero(e);
-		e.type = SDL_MOUSEMOTION;
-		e.motion.windowID = SDL_GetWindowID(window);
-		e.motion.x = x;
-		e.motion.y = y;
-		view.handleEvent(e);
-	}
-	KestruneView &view;
-	SDL_Window *window;
-	bool held[SDL_NUM_SCANCODES] = {};
-	bool buttonHeld = false;
-};
-
-/// The top of the static ground in the column x (layer units), or a large value for a gap.
-double groundTop(b2World *world, double x, double fromY) {
-	struct Hit : b2RayCastCallback {
-		float fraction = 2;
-		float ReportFixture(b2Fixture *fixture, const b2Vec2 &, const b2Vec2 &, float f) override {
-			if (fixture->GetBody()->GetType() != b2_staticBody || fixture->IsSensor())
-				return -1;
-			fraction = std::min(fraction, f);
-			return f;
-		}
-	} hit;
-	const b2Vec2 from((float)(x / 10), (float)(fromY / 10)), to((float)(x / 10), 20.0f);
-	world->RayCast(&hit, from, to);
-	if (hit.fraction > 1)
-		return 1e9;
-	return (fromY + (200 - fromY) * hit.fraction);
-}
-
-/// The scripted player, one decision per frame.
-class Bot {
-public:
-	Bot(Driver &driver, int width, int height) : driver(driver), width(width), height(height) {}
-	void play(Level *level) {
-		Kestrune::ScreenEntity *hero = level->player->getScreenEntity();
-		const double hx = hero->position.x, hy = hero->position.y;
-		const double feet = hy + 18;
-		b2World *world = level->gameScreen->getWorld();
-		// Ground ahead: a gap, or a rise higher than a small step.
-		const double near = groundTop(world, hx + 30, feet - 100);
-		const double ahead = groundTop(world, hx + 70, feet - 100);
-		const bool gap = ahead > feet + 30 || near > feet + 30;
-		const bool rise = ahead < feet - 12;
-		driver.key(SDL_SCANCODE_D, gap || hx < -120);
-		if ((gap || rise) && level->player->airTime < 0.05 && jumpCooldown <= 0) {
-			driver.key(SDL_SCANCODE_W, true);
-			jumpCooldown = 40;
-		} else if (jumpCooldown < 25) {
-			driver.key(SDL_SCANCODE_W, false);
-		}
-		jumpCooldown--;
-		// Fire at the nearest enemy in view.
-		Enemy *target = nullptr;
-		double best = 1e9;
-		for (Kestrune::Entity *child : level->gameScreen->getRootEntity()->children) {
-			auto *e = dynamic_cast<Enemy *>(child);
-			if (!e || std::fabs(e->position.x) > 300 || std::fabs(e->position.y) > 170)
-				continue;
-			const double d = std::hypot(e->position.x - hx, e->position.y - hy);
-			if (d < best) {
-				best = d;
-				target = e;
-			}
-		}
-		const double scale = height / 360.0;
-		if (target) {
-			const int mx = (int)(width / 2 + target->position.x * scale), my = (int)(height / 2 + target->position.y * scale);
-			driver.move(mx, my);
-			driver.button(true, mx, my);
-		} else {
-			driver.move(width - 40, height / 2);
-			driver.button(false, width - 40, height / 2);
-		}
-	}
-	/// The hero is in the view (with a margin for a jump's top).
-	static bool heroInView(Level *level) {
-		const Kestrune::Vector3 p = level->player->getScreenEntity()->position;
-		return p.x > -330 && p.x < 330 && p.y < 200;
-	}
-	Driver &driver;
-	int width, height;
-	int jumpCooldown = 0;
-};
+using VexmoorPlay::Bot;
+using VexmoorPlay::Driver;
 
 std::unique_ptr<KestruneTemplateApp> makeApp(KestruneView &view, int width, int height, int frameRate) {
 	auto app = std::make_unique<KestruneTemplateApp>(&view, width, height, false, kRunFolder, frameRate);
@@ -183,10 +70,10 @@ std::unique_ptr<KestruneTemplateApp> makeApp(KestruneView &view, int width, int 
 int frameTime(int frames) {
 	KestruneView view;
 	screenShaders = true;
-	srand(7);
 	auto app = makeApp(view, 1280, 720, 100000);
 	if (!app)
 		return 1;
+	srand(7);
 	Driver driver(view, static_cast<Kestrune::SDLCore *>(core)->getWindow());
 	Bot bot(driver, 1280, 720);
 	std::vector<double> ms;
@@ -202,7 +89,7 @@ int frameTime(int frames) {
 		if (i >= 60)
 			ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
 		if (!Bot::heroInView(app->level))
-			driver.key(SDL_SCANCODE_BACKSPACE, true), driver.key(SDL_SCANCODE_BACKSPACE, false);
+			driver.press(Kestrune::KEY_BACKSPACE);
 	}
 	std::sort(ms.begin(), ms.end());
 	if (ms.empty())
@@ -211,6 +98,12 @@ int frameTime(int frames) {
 		   "worst %.2f ms\n",
 		ms.size(), ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
 	return 0;
+}
+
+/// The file a placed block was made from.
+std::string blockName(Kestrune::Entity *block) {
+	auto *instance = dynamic_cast<Kestrune::ScreenEntityInstance *>(block);
+	return instance ? instance->getFileName().c_str() : "?";
 }
 
 int bot(int seeds, int goal) {
@@ -222,12 +115,14 @@ int bot(int seeds, int goal) {
 		worldOffset = Kestrune::Vector2(0, 0);
 		autorun = true;
 		forcedScroll = true;
-		srand((unsigned)seed);
 		auto app = makeApp(view, 640, 360, 100000);
 		if (!app)
 			return 1;
+		// After the build: the hero's weapon seeds the generator from the wall clock.
+		srand((unsigned)seed);
 		Driver driver(view, static_cast<Kestrune::SDLCore *>(core)->getWindow());
 		Bot player(driver, 640, 360);
+		const bool trace = getenv("VEXMOOR_BOT_TRACE") != nullptr;
 		// Blocks crossed: continuation blocks attached while the hero stayed in view, less the
 		// one being walked and the one ahead.
 		Kestrune::Entity *current = app->level->currentBlock;
@@ -243,6 +138,12 @@ int bot(int seeds, int goal) {
 			if (app->level->currentBlock != current) {
 				current = app->level->currentBlock;
 				attached++;
+				if (trace)
+					printf("  block %d: %s\n", attached, blockName(current).c_str());
+			}
+			if (trace && frames % 30 == 0) {
+				const Kestrune::Vector3 h = app->level->player->getScreenEntity()->position;
+				printf("    frame %d hero %.0f, %.0f\n", frames, h.x, h.y);
 			}
 			if (!Bot::heroInView(app->level))
 				break;
@@ -260,26 +161,31 @@ int bot(int seeds, int goal) {
 int longRun(int minutes) {
 	KestruneView view;
 	screenShaders = true;
-	srand(3);
 	auto app = makeApp(view, 640, 360, 100000);
 	if (!app)
 		return 1;
+	srand(3);
 	Driver driver(view, static_cast<Kestrune::SDLCore *>(core)->getWindow());
+	Bot player(driver, 640, 360);
 	long atFive = -1;
+	int restarts = 0;
 	for (int second = 0; second < minutes * 60; second++) {
 		for (int f = 0; f < 60; f++) {
-			driver.button(f < 30, 600, 250);
-			driver.key(SDL_SCANCODE_SPACE, second % 20 == 5);
+			player.play(app->level);
+			// Every twentieth second the space bar is held for a second of particle bursts.
+			driver.key(Kestrune::KEY_SPACE, second % 20 == 5);
 			app->Update();
-			// Fell off the view: start a new run as a player would.
-			if (f == 0 && !Bot::heroInView(app->level) && app->level->player->getScreenEntity()->position.y > 400)
-				driver.key(SDL_SCANCODE_BACKSPACE, true), driver.key(SDL_SCANCODE_BACKSPACE, false);
+			// Lost off the view: a new run, as a player would start one.
+			if (!Bot::heroInView(app->level)) {
+				driver.press(Kestrune::KEY_BACKSPACE);
+				restarts++;
+			}
 		}
 		if (second % 60 == 59) {
 			const long rss = residentKb();
-			printf("minute %d: resident %ld kB, %d bodies, %zu blocks, %zu anchors\n", second / 60 + 1, rss,
+			printf("minute %d: resident %ld kB, %d bodies, %zu blocks, %zu anchors, %d new runs\n", second / 60 + 1, rss,
 				app->level->gameScreen->getWorld()->GetBodyCount(), app->level->placedBlocks.size(),
-				app->level->anchors.size());
+				app->level->anchors.size(), restarts);
 			fflush(stdout);
 			if (second / 60 + 1 == 5)
 				atFive = rss;

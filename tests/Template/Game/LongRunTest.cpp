@@ -1,17 +1,22 @@
-// A long run of the real level: three minutes of game time at a fixed 1/60 s frame step, no
-// sleeping, with blocks, waves and spawners coming and going, the weapon fired in bursts and
-// the space bar's particle bursts. What the game holds must level off: the entities of every
-// layer, the bodies of the world, the tweens, the scroll list, the anchors and the placed blocks
-// are no larger in the third minute than in the first, up to a small margin.
+// A long run of the real level, played by the scripted player: game time at a fixed 1/60 s frame
+// step, no sleeping, with blocks, waves and spawners coming and going, the weapon firing and the
+// space bar's particle bursts. The player must cross 30 random blocks in a row without leaving
+// the view, and what the game holds must level off: the entities of every layer, the bodies of
+// the world, the tweens, the scroll list, the anchors and the placed blocks are no larger at the
+// end than in the first minute, up to a small margin.
 
 #include "GameWorldFixture.h"
 
 #include "Player.h"
+#include "ScriptedPlayer.h"
 
+#include "KesScreenEntityInstance.h"
 #include "KesTweenManager.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace Kestrune;
 using VexmoorTest::GameWorldTest;
@@ -43,6 +48,27 @@ struct Counts {
 	}
 };
 
+/// The scripted player's hands on the test platform core's input object, as the platform core
+/// applies host events.
+class CoreControls : public VexmoorPlay::Controls {
+public:
+	explicit CoreControls(TestCore *testCore) : testCore(testCore) {}
+
+protected:
+	void sendKey(KesKEY keyCode, bool down) override {
+		core->getInput()->setKeyState(keyCode, 0, down, ticks());
+	}
+	void sendButton(bool down, int x, int y) override {
+		core->getInput()->setMousePosition(x, y, ticks());
+		core->getInput()->setMouseButtonState(0, down, ticks());
+	}
+	void sendMove(int x, int y) override { core->getInput()->setMousePosition(x, y, ticks()); }
+
+private:
+	int ticks() const { return (int)testCore->getTicks(); }
+	TestCore *testCore;
+};
+
 class LongRunTest : public GameWorldTest {
 protected:
 	Counts count() const {
@@ -58,63 +84,77 @@ protected:
 		c.blocks = level->placedBlocks.size();
 		return c;
 	}
-	/// One second of play: the weapon fires for half of it at the reticule ahead of the hero,
-	/// and every twentieth second the space bar is held.
-	Counts playSecond(int second) {
+};
+
+std::string blockName(Entity *block) {
+	auto *instance = dynamic_cast<ScreenEntityInstance *>(block);
+	return instance ? instance->getFileName().c_str() : "?";
+}
+
+// The scripted player plays on until it has crossed 30 random blocks in a row (and at least three
+// minutes of game time have passed), never leaving the view; every twentieth second it holds the
+// space bar for a second of particle bursts. The highest counts of each second are kept: those of
+// the final half minute may not be much above those of the first minute's second half.
+TEST_F(LongRunTest, ThirtyBlocksPlayedAndEverythingLevelsOff) {
+	constexpr unsigned kSeed = 99;
+	constexpr int kBlocks = 30;
+	constexpr int kMinimumSeconds = 180;
+	constexpr int kSecondsCap = 15 * 60;
+	buildLevel();
+	// The hero's weapon seeds the generator from the wall clock while the level is built.
+	srand(kSeed);
+	CoreControls controls(testCore.get());
+	VexmoorPlay::Bot bot(controls, 640, 360);
+
+	// Blocks crossed: continuation blocks attached, less the one being walked and the one ahead.
+	Entity *current = level->currentBlock;
+	int attached = 0;
+	std::vector<Counts> perSecond;
+	testing::internal::CaptureStdout(); // spawners and clouds announce themselves
+	for (int second = 0; second < kSecondsCap && (attached < kBlocks + 2 || second < kMinimumSeconds); second++) {
 		Counts highest;
-		core->getInput()->setMousePosition(560, 300, (int)testCore->getTicks());
 		for (int f = 0; f < 60; f++) {
-			if (f == 0)
-				mouseButton(0, true);
-			if (f == 30)
-				mouseButton(0, false);
-			if (f == 0 && second % 20 == 5)
-				key(32, true);
-			if (f == 59 && second % 20 == 5)
-				key(32, false);
+			bot.play(level);
+			controls.key(KEY_SPACE, second % 20 == 5);
 			frame();
+			if (level->currentBlock != current) {
+				current = level->currentBlock;
+				attached++;
+			}
+			if (!VexmoorPlay::Bot::heroInView(level)) {
+				testing::internal::GetCapturedStdout();
+				FAIL() << "the hero left the view at " << second << " s, after " << std::max(0, attached - 2)
+					   << " blocks, on " << blockName(current) << " (or the one before)";
+			}
 			if (f % 10 == 0)
 				highest.takeMax(count());
 		}
-		return highest;
-	}
-};
-
-TEST_F(LongRunTest, ThreeMinutesLevelOff) {
-	srand(99);
-	buildLevel();
-	Counts first, third;
-	testing::internal::CaptureStdout(); // spawners announce themselves
-	for (int second = 0; second < 180; second++) {
-		Counts c = playSecond(second);
-		if (second >= 30 && second < 60)
-			first.takeMax(c);
-		if (second >= 150)
-			third.takeMax(c);
-		// A hero lost off the view is brought back, as a player would with backspace; the
-		// level itself carries on.
-		if (level->player->body->GetPosition().y * 10 > 400) {
-			level->player->body->SetTransform(b2Vec2(0, -5), 0);
-			level->player->wheelBody->SetTransform(b2Vec2(0, -4.2f), 0);
-			level->player->body->SetLinearVelocity(b2Vec2(0, 0));
-			level->player->wheelBody->SetLinearVelocity(b2Vec2(0, 0));
-		}
+		perSecond.push_back(highest);
 	}
 	testing::internal::GetCapturedStdout();
-	printf("minute 1 / minute 3 highs: entities %zu / %zu, bodies %zu / %zu, tweens %zu / %zu, scroll list %zu / %zu, "
-		   "anchors %zu / %zu, blocks %zu / %zu\n",
-		first.entities, third.entities, first.bodies, third.bodies, first.tweens, third.tweens, first.scrollList,
-		third.scrollList, first.anchors, third.anchors, first.blocks, third.blocks);
+	controls.releaseAll();
+	EXPECT_GE(attached - 2, kBlocks) << "blocks crossed in " << kSecondsCap << " s";
+
+	Counts first, last;
+	for (size_t s = 30; s < 60; s++)
+		first.takeMax(perSecond[s]);
+	for (size_t s = perSecond.size() - 30; s < perSecond.size(); s++)
+		last.takeMax(perSecond[s]);
+	printf("%d blocks in %zu s; minute 1 / last half minute highs: entities %zu / %zu, bodies %zu / %zu, "
+		   "tweens %zu / %zu, scroll list %zu / %zu, anchors %zu / %zu, blocks %zu / %zu\n",
+		attached - 2, perSecond.size(), first.entities, last.entities, first.bodies, last.bodies, first.tweens,
+		last.tweens, first.scrollList, last.scrollList, first.anchors, last.anchors, first.blocks, last.blocks);
 	auto bound = [](size_t minuteOne) { return minuteOne + minuteOne / 4 + 40; };
-	EXPECT_LE(third.entities, bound(first.entities));
-	EXPECT_LE(third.bodies, bound(first.bodies));
-	EXPECT_LE(third.tweens, bound(first.tweens));
-	EXPECT_LE(third.scrollList, bound(first.scrollList));
-	EXPECT_LE(third.anchors, first.anchors + 3);
-	EXPECT_LE(third.blocks, first.blocks + 3);
+	EXPECT_LE(last.entities, bound(first.entities));
+	EXPECT_LE(last.bodies, bound(first.bodies));
+	EXPECT_LE(last.tweens, bound(first.tweens));
+	EXPECT_LE(last.scrollList, bound(first.scrollList));
+	EXPECT_LE(last.anchors, first.anchors + 3);
+	EXPECT_LE(last.blocks, first.blocks + 3);
 	// The run really had things in play.
 	EXPECT_GT(first.bodies, 20u);
-	EXPECT_GT(third.entities, 50u);
+	EXPECT_GT(last.entities, 50u);
 }
 
 } // namespace
+

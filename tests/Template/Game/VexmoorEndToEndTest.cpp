@@ -17,6 +17,8 @@
 
 #include "KesSDLCore.h"
 
+#include "ScriptedPlayer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,6 +94,7 @@ class VexmoorEndToEnd : public ::testing::Test {
 protected:
 	static constexpr int kWidth = 640;
 	static constexpr int kHeight = 360;
+	static constexpr unsigned kSeed = 1;
 
 	void SetUp() override {
 		static const std::string displayError = KesTest::startPrivateDisplay();
@@ -105,10 +108,12 @@ protected:
 		autorun = true;
 		forcedScroll = true;
 		screenShaders = true;
-		srand(1);
 		::testing::internal::CaptureStdout();
 		app = std::make_unique<KestruneTemplateApp>(&view, kWidth, kHeight, false, KES_GAME_RUN_DIR);
 		::testing::internal::GetCapturedStdout();
+		// The hero's weapon seeds the generator from the wall clock while the level is built: seed
+		// it again, so the blocks and waves that follow are the same in every run.
+		srand(kSeed);
 		ASSERT_NE(app->level, nullptr) << "no window or GL context";
 		window = static_cast<Kestrune::SDLCore *>(core)->getWindow();
 		ASSERT_NE(window, nullptr);
@@ -175,9 +180,7 @@ protected:
 	SDL_Window *window = nullptr;
 };
 
-// Disabled until the hero's scarf check is reliable: it fails now and then (the hero is not
-// found where the check looks in every run).
-TEST_F(VexmoorEndToEnd, DISABLED_TheTitleTheSkyAndTheHeroShowOnTheFirstFrames) {
+TEST_F(VexmoorEndToEnd, TheTitleTheSkyAndTheHeroShowOnTheFirstFrames) {
 	ASSERT_TRUE(frames(4));
 	// The world stopped (the overlay's 0 key), so only the hero changes between two frames.
 	keyEvent(SDL_KEYDOWN, SDL_SCANCODE_0);
@@ -255,59 +258,43 @@ TEST_F(VexmoorEndToEnd, DMovesTheHeroAheadAndWJumps) {
 	EXPECT_NEAR(hero()->getPosition().y, beforeJump, 40) << "and lands again";
 }
 
-// Disabled until it is made reliable: the shots do kill an enemy in the open, but which enemy
-// comes into view depends on the wall-clock seed, and some are shielded by terrain or crates;
-// the crate thrown in with E can land where the ground between takes the shots.
-TEST_F(VexmoorEndToEnd, DISABLED_HeldFireKillsAnEnemyAndPushesACrate) {
+TEST_F(VexmoorEndToEnd, HeldFireAtTheEnemiesKillsOne) {
 	ASSERT_TRUE(frames(30));
 	VexmoorPhysicsScreen *layer = app->level->gameScreen;
-
-	// An enemy in the open ahead of the hero (not down in a hollow, where the ground between
-	// takes the shots): wait for one, then keep the reticule on it with the button held.
-	Enemy *target = nullptr;
-	for (int i = 0; i < 1200 && !target; i++) {
-		ASSERT_TRUE(frames(1));
-		const Kestrune::Vector3 h = hero()->getPosition();
-		for (Kestrune::Entity *child : layer->getRootEntity()->children) {
-			auto *e = dynamic_cast<Enemy *>(child);
-			if (e && e->position.x - h.x > 60 && e->position.x - h.x < 240 && e->position.y < h.y + 6 &&
-				e->position.y > -160)
-				target = e;
-		}
-	}
-	ASSERT_NE(target, nullptr) << "no enemy came into view";
 	struct Watch : VexmoorPhysicsScreen::DeletionObserver {
-		Enemy *target = nullptr;
-		bool gone = false;
-		double healthWhenGone = 99;
+		int killed = 0;
 		void entityLeaving(Kestrune::ScreenEntity *e) override {
-			if (e == target) {
-				gone = true;
-				healthWhenGone = target->health;
-			}
+			if (auto *enemy = dynamic_cast<Enemy *>(e))
+				killed += enemy->health <= 0 ? 1 : 0;
 		}
 	} watch;
-	watch.target = target;
 	layer->addDeletionObserver(&watch);
+
+	// The scripted player holds the button down, with the reticule on the nearest enemy in the
+	// open (ahead when there is none), and jumps what the ground puts in the hero's way.
+	VexmoorPlay::Driver driver(view, window);
+	VexmoorPlay::Bot bot(driver, kWidth, kHeight);
 	int bulletsSeen = 0;
-	for (int i = 0; i < 240 && !watch.gone; i++) {
-		const Kestrune::Vector3 p = target->position;
-		mouse(SDL_MOUSEMOTION, px(p.x), py(p.y));
-		if (i == 0)
-			mouse(SDL_MOUSEBUTTONDOWN, px(p.x), py(p.y));
+	for (int i = 0; i < 3600 && watch.killed == 0; i++) {
+		bot.play(app->level);
 		ASSERT_TRUE(frames(1));
+		ASSERT_TRUE(VexmoorPlay::Bot::heroInView(app->level)) << "the hero left the view at frame " << i;
 		int bullets = 0;
 		for (Kestrune::Entity *child : layer->getRootEntity()->children)
 			bullets += (dynamic_cast<ActiveEntity *>(child) && !dynamic_cast<Enemy *>(child)) ? 1 : 0;
 		bulletsSeen = std::max(bulletsSeen, bullets);
 	}
-	mouse(SDL_MOUSEBUTTONUP, 600, 180);
+	driver.releaseAll();
 	layer->removeDeletionObserver(&watch);
 	EXPECT_GT(bulletsSeen, 2) << "bullets fly while the button is held";
-	EXPECT_TRUE(watch.gone);
-	EXPECT_LE(watch.healthWhenGone, 0) << "killed by the shots, not expired";
+	EXPECT_GE(watch.killed, 1) << "an enemy shot to zero health, not one that expired";
+}
 
-	// The world stopped with the overlay's 0 key; a crate thrown in with E lands ahead.
+TEST_F(VexmoorEndToEnd, HeldFireAtACratePushesItAway) {
+	ASSERT_TRUE(frames(30));
+	VexmoorPhysicsScreen *layer = app->level->gameScreen;
+	// The world stopped with the overlay's 0 key on the first block's flat ground; a crate thrown
+	// in with E lands ahead of the hero.
 	keyEvent(SDL_KEYDOWN, SDL_SCANCODE_0);
 	ASSERT_TRUE(frames(1));
 	keyEvent(SDL_KEYUP, SDL_SCANCODE_0);
@@ -320,6 +307,7 @@ TEST_F(VexmoorEndToEnd, DISABLED_HeldFireKillsAnEnemyAndPushesACrate) {
 			crate = c;
 	ASSERT_NE(crate, nullptr);
 	const double crateStart = crate->position.x;
+	ASSERT_GT(crateStart, hero()->getPosition().x + 40) << "the crate lands ahead of the hero";
 	ASSERT_TRUE(frames(20));
 	EXPECT_NEAR(crate->position.x, crateStart, 2) << "at rest while nobody shoots";
 
