@@ -149,8 +149,9 @@ int bot(int seeds, int goal) {
 				break;
 		}
 		const int crossed = std::max(0, attached - 2);
-		printf("seed %d: %d blocks crossed in %.1f s%s\n", seed, crossed, frames / 60.0,
-			crossed >= goal ? " (goal reached)" : " (left the view)");
+		const std::string where = crossed >= goal ? " (goal reached)" : " (left the view; newest block " + blockName(current) + ")";
+		printf("seed %d: %d blocks crossed in %.1f s%s\n", seed, crossed, frames / 60.0, where.c_str());
+		fflush(stdout);
 		total += crossed >= goal ? 1 : 0;
 		app.reset();
 	}

@@ -1,0 +1,14 @@
+# Foundation: logging, strings, file access, XML nesting, maths, colours, curves, noise, the resource base.
+set(KES_LAYER_SOURCES
+  Logger.cpp
+  String.cpp
+  OSBasics.cpp
+  XMLNesting.cpp
+  Matrix4.cpp
+  Quaternion.cpp
+  Color.cpp
+  BezierCurve.cpp
+  QuaternionCurve.cpp
+  Perlin.cpp
+  Resource.cpp
+)

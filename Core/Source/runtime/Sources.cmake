@@ -1,0 +1,19 @@
+# Engine runtime: config, events, input, timers, tweens, the core, threads and modules.
+set(KES_LAYER_SOURCES
+  Config.cpp
+  Event.cpp
+  EventHandler.cpp
+  EventDispatcher.cpp
+  InputEvent.cpp
+  CoreInput.cpp
+  Timer.cpp
+  TimerManager.cpp
+  Tween.cpp
+  BezierPathTween.cpp
+  QuaternionTween.cpp
+  TweenManager.cpp
+  Tweenable.cpp
+  Core.cpp
+  Threaded.cpp
+  Module.cpp
+)

@@ -1,0 +1,4 @@
+# Services: the one object that creates every manager and wires them together.
+set(KES_LAYER_SOURCES
+  CoreServices.cpp
+)
