@@ -1,12 +1,15 @@
 // vexmoor's long-run benchmarks, run by hand in a Release build under a display (Xvfb):
 //
-//   vexmoor-bench frametime [frames]   the real game at 1280 x 720 with the screen shaders on,
+//   vexmoor-bench frametime [frames] [on|off] [width height]
+//                                      the real game at 1280 x 720 with the screen shaders on,
 //                                      played by the scripted player; frame-time median and
 //                                      99th percentile of the frames' own work (no cap sleep)
-//   vexmoor-bench longrun [minutes]    game time at a fixed 1/60 s step without sleeping, fire
+//   vexmoor-bench longrun [minutes] [width height]
+//                                      game time at a fixed 1/60 s step without sleeping, fire
 //                                      and particle bursts; resident memory at minute 5 and at
 //                                      the end, and its growth
-//   vexmoor-bench bot [seeds] [blocks] the scripted player over several seeds: how many blocks
+//   vexmoor-bench bot [seeds] [blocks] [width height]
+//                                      the scripted player over several seeds: how many blocks
 //                                      it crosses before leaving the view (goal: 30 in a row)
 //
 // The scripted player (tests/Template/Game/ScriptedPlayer.h) fires at the nearest enemy in the
@@ -67,15 +70,15 @@ std::unique_ptr<KestruneTemplateApp> makeApp(KestruneView &view, int width, int 
 	return app;
 }
 
-int frameTime(int frames) {
+int frameTime(int frames, bool shaders, int width, int height) {
 	KestruneView view;
-	screenShaders = true;
-	auto app = makeApp(view, 1280, 720, 100000);
+	screenShaders = shaders;
+	auto app = makeApp(view, width, height, 100000);
 	if (!app)
 		return 1;
 	srand(7);
 	Driver driver(view, static_cast<Kestrune::SDLCore *>(core)->getWindow());
-	Bot bot(driver, 1280, 720);
+	Bot bot(driver, width, height);
 	std::vector<double> ms;
 	for (int i = 0; i < frames; i++) {
 		SDL_Event e;
@@ -94,9 +97,9 @@ int frameTime(int frames) {
 	std::sort(ms.begin(), ms.end());
 	if (ms.empty())
 		return 1;
-	printf("frame time over %zu frames at 1280x720, screen shaders on: median %.2f ms, 99th percentile %.2f ms, "
+	printf("frame time over %zu frames at %dx%d, screen shaders %s: median %.2f ms, 99th percentile %.2f ms, "
 		   "worst %.2f ms\n",
-		ms.size(), ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
+		ms.size(), width, height, shaders ? "on" : "off", ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
 	return 0;
 }
 
@@ -106,7 +109,7 @@ std::string blockName(Kestrune::Entity *block) {
 	return instance ? instance->getFileName().c_str() : "?";
 }
 
-int bot(int seeds, int goal) {
+int bot(int seeds, int goal, int width, int height) {
 	int total = 0;
 	for (int seed = 1; seed <= seeds; seed++) {
 		KestruneView view;
@@ -115,13 +118,13 @@ int bot(int seeds, int goal) {
 		worldOffset = Kestrune::Vector2(0, 0);
 		autorun = true;
 		forcedScroll = true;
-		auto app = makeApp(view, 640, 360, 100000);
+		auto app = makeApp(view, width, height, 100000);
 		if (!app)
 			return 1;
 		// After the build: the hero's weapon seeds the generator from the wall clock.
 		srand((unsigned)seed);
 		Driver driver(view, static_cast<Kestrune::SDLCore *>(core)->getWindow());
-		Bot player(driver, 640, 360);
+		Bot player(driver, width, height);
 		const bool trace = getenv("VEXMOOR_BOT_TRACE") != nullptr;
 		// Blocks crossed: continuation blocks attached while the hero stayed in view, less the
 		// one being walked and the one ahead.
@@ -159,15 +162,15 @@ int bot(int seeds, int goal) {
 	return 0;
 }
 
-int longRun(int minutes) {
+int longRun(int minutes, int width, int height) {
 	KestruneView view;
 	screenShaders = true;
-	auto app = makeApp(view, 640, 360, 100000);
+	auto app = makeApp(view, width, height, 100000);
 	if (!app)
 		return 1;
 	srand(3);
 	Driver driver(view, static_cast<Kestrune::SDLCore *>(core)->getWindow());
-	Bot player(driver, 640, 360);
+	Bot player(driver, width, height);
 	long atFive = -1;
 	int restarts = 0;
 	for (int second = 0; second < minutes * 60; second++) {
@@ -206,11 +209,14 @@ int main(int argc, char **argv) {
 	// the physics step and the spawners advance by a fixed step per frame; timed things
 	// (lifetimes, the burst timer) follow the core's real clock.
 	if (mode == "frametime")
-		return frameTime(argc > 2 ? std::atoi(argv[2]) : 3600);
+		return frameTime(argc > 2 ? std::atoi(argv[2]) : 3600, argc > 3 ? std::string(argv[3]) != "off" : true,
+			argc > 4 ? std::atoi(argv[4]) : 1280, argc > 5 ? std::atoi(argv[5]) : 720);
 	if (mode == "bot")
-		return bot(argc > 2 ? std::atoi(argv[2]) : 5, argc > 3 ? std::atoi(argv[3]) : 30);
+		return bot(argc > 2 ? std::atoi(argv[2]) : 5, argc > 3 ? std::atoi(argv[3]) : 30, argc > 4 ? std::atoi(argv[4]) : 640,
+			argc > 5 ? std::atoi(argv[5]) : 360);
 	if (mode == "longrun")
-		return longRun(argc > 2 ? std::atoi(argv[2]) : 60);
-	fprintf(stderr, "usage: vexmoor-bench frametime [frames] | bot [seeds] [blocks] | longrun [minutes]\n");
+		return longRun(argc > 2 ? std::atoi(argv[2]) : 60, argc > 3 ? std::atoi(argv[3]) : 640,
+			argc > 4 ? std::atoi(argv[4]) : 360);
+	fprintf(stderr, "usage: vexmoor-bench frametime [frames] [on|off] [width height] | bot [seeds] [blocks] [width height] | longrun [minutes] [width height]\n");
 	return 2;
 }

@@ -7,6 +7,7 @@
 
 #include "KestruneView.h"
 #include "PrivateDisplay.h"
+#include "WindowPicture.h"
 #include "ShowcaseApp.h"
 
 #include "KesPhysicsScreen.h"
@@ -21,56 +22,10 @@
 #include <string>
 #include <vector>
 
-
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-// Xlib's macros clash with GoogleTest's names.
-#undef None
-#undef Bool
-
 namespace {
 
-struct Rgb {
-	int r, g, b;
-};
-
-/// The window's pixels as the X server shows them, origin top left.
-class WindowPicture {
-public:
-	explicit WindowPicture(SDL_Window *window) {
-		SDL_SysWMinfo info;
-		SDL_VERSION(&info.version);
-		if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-			return;
-		}
-		Display *display = info.info.x11.display;
-		XSync(display, False);
-		XWindowAttributes attributes;
-		XGetWindowAttributes(display, info.info.x11.window, &attributes);
-		XImage *image = XGetImage(display, info.info.x11.window, 0, 0, (unsigned)attributes.width,
-			(unsigned)attributes.height, AllPlanes, ZPixmap);
-		if (!image) {
-			return;
-		}
-		width = attributes.width;
-		height = attributes.height;
-		pixels.resize((size_t)width * height);
-		for (int y = 0; y < height; y++) {
-			for (int x = 0; x < width; x++) {
-				unsigned long p = XGetPixel(image, x, y);
-				pixels[(size_t)y * width + x] = {(int)((p & image->red_mask) >> 16), (int)((p & image->green_mask) >> 8),
-					(int)(p & image->blue_mask)};
-			}
-		}
-		XDestroyImage(image);
-	}
-	Rgb at(double x, double y) const { return pixels[(size_t)(int)y * width + (size_t)(int)x]; }
-	int width = 0;
-	int height = 0;
-	std::vector<Rgb> pixels;
-};
+using KesTest::Rgb;
+using KesTest::WindowPicture;
 
 ::testing::AssertionResult near(Rgb p, double r, double g, double b, int tolerance = 12) {
 	int er = (int)(r * 255 + 0.5), eg = (int)(g * 255 + 0.5), eb = (int)(b * 255 + 0.5);

@@ -15,6 +15,7 @@
 // Exit status: 0 on success, 1 when the picture cannot be written, 2 on a usage error or when
 // no GL context can be had.
 
+#include "../common/DataTreeTool.h"
 #include "KesSDLCore.h"
 #include "Kestrune.h"
 
@@ -30,8 +31,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace Kestrune;
 namespace fs = std::filesystem;
@@ -183,13 +182,7 @@ int main(int argc, char **argv) {
 	}
 
 	// The report goes to standard output; the engine's own progress lines do not.
-	FILE *out = fdopen(dup(STDOUT_FILENO), "w");
-	fflush(stdout);
-	int devNull = open("/dev/null", O_WRONLY);
-	if (devNull >= 0) {
-		dup2(devNull, STDOUT_FILENO);
-		close(devNull);
-	}
+	FILE *out = KesTools::takeStandardOutputForReport();
 
 	SDLCore *core = new SDLCore(nullptr, TILE_WIDTH, TILE_HEIGHT, false, false, 0, 0, 60, -1);
 	CoreServices *services = CoreServices::getInstance();
@@ -199,11 +192,7 @@ int main(int argc, char **argv) {
 		delete core;
 		return EXIT_USAGE;
 	}
-	fs::current_path(data);
-	ResourceManager *resources = services->getResourceManager();
-	if (fs::exists("default.pak"))
-		resources->addArchive("default.pak");
-	resources->addDirResource("default", true);
+	KesTools::mountDataTree(data);
 	renderer->setTextureFilteringMode(0);
 	renderer->setClearColor(SKY[0] / 255.0, SKY[1] / 255.0, SKY[2] / 255.0, 1);
 	if (labels) {

@@ -11,6 +11,7 @@
 
 #include "BlockGeometry.h"
 
+#include "../common/DataTreeTool.h"
 #include "KesSDLCore.h"
 #include "Kestrune.h"
 
@@ -26,8 +27,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace Kestrune;
 namespace fs = std::filesystem;
@@ -547,13 +546,7 @@ int main(int argc, char **argv) {
 	}
 
 	// The report goes to the real standard output; the engine's own progress lines do not.
-	FILE *out = fdopen(dup(STDOUT_FILENO), "w");
-	fflush(stdout);
-	int devNull = open("/dev/null", O_WRONLY);
-	if (devNull >= 0) {
-		dup2(devNull, STDOUT_FILENO);
-		close(devNull);
-	}
+	FILE *out = KesTools::takeStandardOutputForReport();
 
 	// A small window gives the GL context the engine's pictures and materials need.
 	SDLCore *engine = new SDLCore(nullptr, 64, 64, false, false, 0, 0, 60, -1);
@@ -563,12 +556,8 @@ int main(int argc, char **argv) {
 		delete engine;
 		return EXIT_CANNOT_RUN;
 	}
-	fs::current_path(dir);
-	ResourceManager *resources = services->getResourceManager();
-	if (fs::exists("default.pak"))
-		resources->addArchive("default.pak");
-	resources->addDirResource("default", true);
-	resources->addDirResource("data/shaders", false);
+	KesTools::mountDataTree(dir);
+	services->getResourceManager()->addDirResource("data/shaders", false);
 
 	Report report;
 	DataCheck data(report);

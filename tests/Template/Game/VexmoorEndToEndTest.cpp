@@ -6,6 +6,7 @@
 #include "KestruneTemplateApp.h"
 #include "KestruneView.h"
 #include "PrivateDisplay.h"
+#include "WindowPicture.h"
 
 #include "ActiveEntity.h"
 #include "Enemy.h"
@@ -30,65 +31,10 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-// Xlib's macros clash with GoogleTest's names.
-#undef None
-#undef Bool
-
 namespace {
 
-struct Rgb {
-	int r, g, b;
-};
-
-/// The window's pixels as the X server shows them, origin top left.
-class WindowPicture {
-public:
-	explicit WindowPicture(SDL_Window *window) {
-		SDL_SysWMinfo info;
-		SDL_VERSION(&info.version);
-		if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-			return;
-		Display *display = info.info.x11.display;
-		XSync(display, False);
-		XWindowAttributes attributes;
-		XGetWindowAttributes(display, info.info.x11.window, &attributes);
-		XImage *image = XGetImage(display, info.info.x11.window, 0, 0, (unsigned)attributes.width,
-			(unsigned)attributes.height, AllPlanes, ZPixmap);
-		if (!image)
-			return;
-		width = attributes.width;
-		height = attributes.height;
-		pixels.resize((size_t)width * height);
-		for (int y = 0; y < height; y++) {
-			for (int x = 0; x < width; x++) {
-				unsigned long p = XGetPixel(image, x, y);
-				pixels[(size_t)y * width + x] = {(int)((p & image->red_mask) >> 16), (int)((p & image->green_mask) >> 8),
-					(int)(p & image->blue_mask)};
-			}
-		}
-		XDestroyImage(image);
-	}
-	Rgb at(int x, int y) const { return pixels[(size_t)y * width + (size_t)x]; }
-	/// Pixels of the box whose colour differs from other's by more than tolerance in a channel.
-	int differing(const WindowPicture &other, int x0, int y0, int x1, int y1, int tolerance = 40) const {
-		int count = 0;
-		for (int y = std::max(0, y0); y < std::min(height, y1); y++) {
-			for (int x = std::max(0, x0); x < std::min(width, x1); x++) {
-				Rgb a = at(x, y), b = other.at(x, y);
-				if (std::abs(a.r - b.r) > tolerance || std::abs(a.g - b.g) > tolerance || std::abs(a.b - b.b) > tolerance)
-					count++;
-			}
-		}
-		return count;
-	}
-	int width = 0;
-	int height = 0;
-	std::vector<Rgb> pixels;
-};
+using KesTest::Rgb;
+using KesTest::WindowPicture;
 
 class VexmoorEndToEnd : public ::testing::Test {
 protected:
