@@ -97,7 +97,8 @@ int frameTime(int frames, bool shaders, int width, int height) {
 	std::sort(ms.begin(), ms.end());
 	if (ms.empty())
 		return 1;
-	printf("frame time over %zu frames at %dx%d, screen shaders %s: median %.2f ms, 99th percentile %.2f ms, "
+	// The game prints progress lines of its own, some without an end of line: start on a new one.
+	printf("\nframe time over %zu frames at %dx%d, screen shaders %s: median %.2f ms, 99th percentile %.2f ms, "
 		   "worst %.2f ms\n",
 		ms.size(), width, height, shaders ? "on" : "off", ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
 	return 0;
@@ -153,7 +154,7 @@ int bot(int seeds, int goal, int width, int height) {
 		}
 		const int crossed = std::max(0, attached - 2);
 		const std::string where = crossed >= goal ? " (goal reached)" : " (left the view; newest block " + blockName(current) + ")";
-		printf("seed %d: %d blocks crossed in %.1f s%s\n", seed, crossed, frames / 60.0, where.c_str());
+		printf("\nseed %d: %d blocks crossed in %.1f s%s\n", seed, crossed, frames / 60.0, where.c_str());
 		fflush(stdout);
 		total += crossed >= goal ? 1 : 0;
 		app.reset();
@@ -187,7 +188,7 @@ int longRun(int minutes, int width, int height) {
 		}
 		if (second % 60 == 59) {
 			const long rss = residentKb();
-			printf("minute %d: resident %ld kB, %d bodies, %zu blocks, %zu anchors, %d new runs\n", second / 60 + 1, rss,
+			printf("\nminute %d: resident %ld kB, %d bodies, %zu blocks, %zu anchors, %d new runs\n", second / 60 + 1, rss,
 				app->level->gameScreen->getWorld()->GetBodyCount(), app->level->placedBlocks.size(),
 				app->level->anchors.size(), restarts);
 			fflush(stdout);
@@ -197,7 +198,7 @@ int longRun(int minutes, int width, int height) {
 	}
 	const long end = residentKb();
 	if (atFive > 0)
-		printf("growth from minute 5 to minute %d: %.2f%%\n", minutes, 100.0 * (end - atFive) / atFive);
+		printf("\ngrowth from minute 5 to minute %d: %.2f%%\n", minutes, 100.0 * (end - atFive) / atFive);
 	return 0;
 }
 
