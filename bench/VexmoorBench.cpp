@@ -8,7 +8,7 @@
 //                                      game time at a fixed 1/60 s step without sleeping, fire
 //                                      and particle bursts; resident memory at minute 5 and at
 //                                      the end, and its growth
-//   vexmoor-bench bot [seeds] [blocks] [width height]
+//   vexmoor-bench bot [seeds] [blocks] [width height] [first seed]
 //                                      the scripted player over several seeds: how many blocks
 //                                      it crosses before leaving the view (goal: 30 in a row)
 //
@@ -110,9 +110,9 @@ std::string blockName(Kestrune::Entity *block) {
 	return instance ? instance->getFileName().c_str() : "?";
 }
 
-int bot(int seeds, int goal, int width, int height) {
+int bot(int seeds, int goal, int width, int height, int firstSeed) {
 	int total = 0;
-	for (int seed = 1; seed <= seeds; seed++) {
+	for (int seed = firstSeed; seed < firstSeed + seeds; seed++) {
 		KestruneView view;
 		screenShaders = false;
 		worldSpeed = Kestrune::Vector2(-1.5, 0);
@@ -132,6 +132,7 @@ int bot(int seeds, int goal, int width, int height) {
 		Kestrune::Entity *current = app->level->currentBlock;
 		int attached = 0;
 		int frames = 0;
+		std::vector<std::string> recent;
 		while (attached < goal + 2 && frames < 60 * 60 * 10) {
 			SDL_Event e;
 			while (SDL_PollEvent(&e))
@@ -142,6 +143,9 @@ int bot(int seeds, int goal, int width, int height) {
 			if (app->level->currentBlock != current) {
 				current = app->level->currentBlock;
 				attached++;
+				recent.push_back(blockName(current));
+				if (recent.size() > 3)
+					recent.erase(recent.begin());
 				if (trace)
 					printf("  block %d: %s\n", attached, blockName(current).c_str());
 			}
@@ -153,7 +157,14 @@ int bot(int seeds, int goal, int width, int height) {
 				break;
 		}
 		const int crossed = std::max(0, attached - 2);
-		const std::string where = crossed >= goal ? " (goal reached)" : " (left the view; newest block " + blockName(current) + ")";
+		std::string where = " (goal reached)";
+		if (crossed < goal) {
+			// The newest block is attached off the view's right edge: the hero was on one before it.
+			where = " (left the view; last blocks attached:";
+			for (const std::string &name : recent)
+				where += " " + name;
+			where += ")";
+		}
 		printf("\nseed %d: %d blocks crossed in %.1f s%s\n", seed, crossed, frames / 60.0, where.c_str());
 		fflush(stdout);
 		total += crossed >= goal ? 1 : 0;
@@ -214,10 +225,10 @@ int main(int argc, char **argv) {
 			argc > 4 ? std::atoi(argv[4]) : 1280, argc > 5 ? std::atoi(argv[5]) : 720);
 	if (mode == "bot")
 		return bot(argc > 2 ? std::atoi(argv[2]) : 5, argc > 3 ? std::atoi(argv[3]) : 30, argc > 4 ? std::atoi(argv[4]) : 640,
-			argc > 5 ? std::atoi(argv[5]) : 360);
+			argc > 5 ? std::atoi(argv[5]) : 360, argc > 6 ? std::atoi(argv[6]) : 1);
 	if (mode == "longrun")
 		return longRun(argc > 2 ? std::atoi(argv[2]) : 60, argc > 3 ? std::atoi(argv[3]) : 640,
 			argc > 4 ? std::atoi(argv[4]) : 360);
-	fprintf(stderr, "usage: vexmoor-bench frametime [frames] [on|off] [width height] | bot [seeds] [blocks] [width height] | longrun [minutes] [width height]\n");
+	fprintf(stderr, "usage: vexmoor-bench frametime [frames] [on|off] [width height] | bot [seeds] [blocks] [width height] [first seed] | longrun [minutes] [width height]\n");
 	return 2;
 }
