@@ -29,7 +29,6 @@
 #include "KesCoreInput.h"
 #include "KesSDLCore.h"
 #include "KesScreenEntity.h"
-#include "KesScreenEntityInstance.h"
 
 #include <SDL.h>
 
@@ -104,12 +103,6 @@ int frameTime(int frames, bool shaders, int width, int height) {
 	return 0;
 }
 
-/// The file a placed block was made from.
-std::string blockName(Kestrune::Entity *block) {
-	auto *instance = dynamic_cast<Kestrune::ScreenEntityInstance *>(block);
-	return instance ? instance->getFileName().c_str() : "?";
-}
-
 int bot(int seeds, int goal, int width, int height, int firstSeed) {
 	int total = 0;
 	for (int seed = firstSeed; seed < firstSeed + seeds; seed++) {
@@ -127,28 +120,17 @@ int bot(int seeds, int goal, int width, int height, int firstSeed) {
 		Driver driver(view, static_cast<Kestrune::SDLCore *>(core)->getWindow());
 		Bot player(driver, width, height);
 		const bool trace = getenv("VEXMOOR_BOT_TRACE") != nullptr;
-		// Blocks crossed: continuation blocks attached while the hero stayed in view, less the
-		// one being walked and the one ahead.
-		Kestrune::Entity *current = app->level->currentBlock;
-		int attached = 0;
+		VexmoorPlay::BlockCounter blocks(app->level);
 		int frames = 0;
-		std::vector<std::string> recent;
-		while (attached < goal + 2 && frames < 60 * 60 * 10) {
+		while (blocks.crossed() < goal && frames < 60 * 60 * 10) {
 			SDL_Event e;
 			while (SDL_PollEvent(&e))
 				view.handleEvent(e);
 			player.play(app->level);
 			app->Update();
 			frames++;
-			if (app->level->currentBlock != current) {
-				current = app->level->currentBlock;
-				attached++;
-				recent.push_back(blockName(current));
-				if (recent.size() > 3)
-					recent.erase(recent.begin());
-				if (trace)
-					printf("  block %d: %s\n", attached, blockName(current).c_str());
-			}
+			if (blocks.update() && trace)
+				printf("  block %d: %s\n", blocks.attachedCount(), blocks.newest().c_str());
 			if (trace && frames % 30 == 0) {
 				const Kestrune::Vector3 h = app->level->player->getScreenEntity()->position;
 				printf("    frame %d hero %.0f, %.0f\n", frames, h.x, h.y);
@@ -156,15 +138,9 @@ int bot(int seeds, int goal, int width, int height, int firstSeed) {
 			if (!Bot::heroInView(app->level))
 				break;
 		}
-		const int crossed = std::max(0, attached - 2);
-		std::string where = " (goal reached)";
-		if (crossed < goal) {
-			// The newest block is attached off the view's right edge: the hero was on one before it.
-			where = " (left the view; last blocks attached:";
-			for (const std::string &name : recent)
-				where += " " + name;
-			where += ")";
-		}
+		const int crossed = blocks.crossed();
+		const std::string where =
+			crossed >= goal ? " (goal reached)" : " (left the view; last blocks attached: " + blocks.lastAttached() + ")";
 		printf("\nseed %d: %d blocks crossed in %.1f s%s\n", seed, crossed, frames / 60.0, where.c_str());
 		fflush(stdout);
 		total += crossed >= goal ? 1 : 0;

@@ -10,12 +10,10 @@
 #include "Player.h"
 #include "ScriptedPlayer.h"
 
-#include "KesScreenEntityInstance.h"
 #include "KesTweenManager.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 using namespace Kestrune;
@@ -86,11 +84,6 @@ protected:
 	}
 };
 
-std::string blockName(Entity *block) {
-	auto *instance = dynamic_cast<ScreenEntityInstance *>(block);
-	return instance ? instance->getFileName().c_str() : "?";
-}
-
 // The scripted player plays on until it has crossed 30 random blocks in a row (and at least three
 // minutes of game time have passed), never leaving the view; every twentieth second it holds the
 // space bar for a second of particle bursts. The highest counts of each second are kept: those of
@@ -106,25 +99,20 @@ TEST_F(LongRunTest, ThirtyBlocksPlayedAndEverythingLevelsOff) {
 	CoreControls controls(testCore.get());
 	VexmoorPlay::Bot bot(controls, 640, 360);
 
-	// Blocks crossed: continuation blocks attached, less the one being walked and the one ahead.
-	Entity *current = level->currentBlock;
-	int attached = 0;
+	VexmoorPlay::BlockCounter blocks(level);
 	std::vector<Counts> perSecond;
 	testing::internal::CaptureStdout(); // spawners and clouds announce themselves
-	for (int second = 0; second < kSecondsCap && (attached < kBlocks + 2 || second < kMinimumSeconds); second++) {
+	for (int second = 0; second < kSecondsCap && (blocks.crossed() < kBlocks || second < kMinimumSeconds); second++) {
 		Counts highest;
 		for (int f = 0; f < 60; f++) {
 			bot.play(level);
 			controls.key(KEY_SPACE, second % 20 == 5);
 			frame();
-			if (level->currentBlock != current) {
-				current = level->currentBlock;
-				attached++;
-			}
+			blocks.update();
 			if (!VexmoorPlay::Bot::heroInView(level)) {
 				testing::internal::GetCapturedStdout();
-				FAIL() << "the hero left the view at " << second << " s, after " << std::max(0, attached - 2)
-					   << " blocks, on " << blockName(current) << " (or the one before)";
+				FAIL() << "the hero left the view at " << second << " s, after " << blocks.crossed()
+					   << " blocks; last blocks attached: " << blocks.lastAttached();
 			}
 			if (f % 10 == 0)
 				highest.takeMax(count());
@@ -133,7 +121,7 @@ TEST_F(LongRunTest, ThirtyBlocksPlayedAndEverythingLevelsOff) {
 	}
 	testing::internal::GetCapturedStdout();
 	controls.releaseAll();
-	EXPECT_GE(attached - 2, kBlocks) << "blocks crossed in " << kSecondsCap << " s";
+	EXPECT_GE(blocks.crossed(), kBlocks) << "blocks crossed in " << kSecondsCap << " s";
 
 	Counts first, last;
 	for (size_t s = 30; s < 60; s++)
@@ -142,7 +130,7 @@ TEST_F(LongRunTest, ThirtyBlocksPlayedAndEverythingLevelsOff) {
 		last.takeMax(perSecond[s]);
 	printf("%d blocks in %zu s; minute 1 / last half minute highs: entities %zu / %zu, bodies %zu / %zu, "
 		   "tweens %zu / %zu, scroll list %zu / %zu, anchors %zu / %zu, blocks %zu / %zu\n",
-		attached - 2, perSecond.size(), first.entities, last.entities, first.bodies, last.bodies, first.tweens,
+		blocks.crossed(), perSecond.size(), first.entities, last.entities, first.bodies, last.bodies, first.tweens,
 		last.tweens, first.scrollList, last.scrollList, first.anchors, last.anchors, first.blocks, last.blocks);
 	auto bound = [](size_t minuteOne) { return minuteOne + minuteOne / 4 + 40; };
 	EXPECT_LE(last.entities, bound(first.entities));

@@ -7,6 +7,7 @@
 #include "KestruneView.h"
 
 #include "KesInputKeys.h"
+#include "KesScreenEntityInstance.h"
 
 #include "Enemy.h"
 #include "Level.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace VexmoorPlay {
 
@@ -215,14 +218,11 @@ public:
 		return p.x > -330 && p.x < 330 && p.y < 200;
 	}
 
-	/// The enemy aimed at in the last frame; null when none was in the open.
-	Enemy *target = nullptr;
-
 private:
 	/// Fires without pause: at the nearest enemy in the view that the shots can reach, else
 	/// straight ahead.
 	void aim(Level *level, const Sight &sight, double hx, double hy) {
-		target = nullptr;
+		Enemy *target = nullptr;
 		double best = 1e9;
 		const double gunY = hy - 10;
 		for (Kestrune::Entity *child : level->gameScreen->getRootEntity()->children) {
@@ -262,6 +262,47 @@ private:
 	int runOn = 0;
 	long frame = 0;
 	double history[kHistory] = {};
+};
+
+/// How far a run has got: the level attaches a block ahead of the view's right edge whenever the
+/// last one is about to come in, so the blocks crossed are those attached, less the one being
+/// walked and the one ahead. Call update once after each frame.
+class BlockCounter {
+public:
+	explicit BlockCounter(Level *level) : level(level), current(level->currentBlock) {}
+	/// True when a block was attached in the last frame.
+	bool update() {
+		if (level->currentBlock == current)
+			return false;
+		current = level->currentBlock;
+		attached++;
+		recent.push_back(nameOf(current));
+		if (recent.size() > 3)
+			recent.erase(recent.begin());
+		return true;
+	}
+	int crossed() const { return std::max(0, attached - 2); }
+	/// The file of the block attached last.
+	std::string newest() const { return recent.empty() ? std::string() : recent.back(); }
+	int attachedCount() const { return attached; }
+	/// The files of the last three blocks attached, oldest first, separated by spaces: the hero
+	/// is on one of the blocks before the newest.
+	std::string lastAttached() const {
+		std::string names;
+		for (const std::string &name : recent)
+			names += (names.empty() ? "" : " ") + name;
+		return names;
+	}
+
+private:
+	static std::string nameOf(Kestrune::Entity *block) {
+		auto *instance = dynamic_cast<Kestrune::ScreenEntityInstance *>(block);
+		return instance ? instance->getFileName().c_str() : "?";
+	}
+	Level *level;
+	Kestrune::Entity *current;
+	int attached = 0;
+	std::vector<std::string> recent;
 };
 
 } // namespace VexmoorPlay
