@@ -8,9 +8,11 @@
 //                                      game time at a fixed 1/60 s step without sleeping, fire
 //                                      and particle bursts; resident memory at minute 5 and at
 //                                      the end, and its growth
-//   vexmoor-bench bot [seeds] [blocks] [width height] [first seed]
+//   vexmoor-bench bot [seeds] [blocks] [width height] [first seed] [only block]
 //                                      the scripted player over several seeds: how many blocks
-//                                      it crosses before leaving the view (goal: 30 in a row)
+//                                      it crosses before leaving the view (goal: 30 in a row);
+//                                      with a block's name (e.g. screen2) every block after the
+//                                      first is that one
 //
 // The scripted player (tests/Template/Game/ScriptedPlayer.h) fires at the nearest enemy in the
 // open, jumps where the ground ahead ends or rises, and holds D over gaps and when behind.
@@ -103,7 +105,7 @@ int frameTime(int frames, bool shaders, int width, int height) {
 	return 0;
 }
 
-int bot(int seeds, int goal, int width, int height, int firstSeed) {
+int bot(int seeds, int goal, int width, int height, int firstSeed, const std::string &only) {
 	int total = 0;
 	for (int seed = firstSeed; seed < firstSeed + seeds; seed++) {
 		KestruneView view;
@@ -115,6 +117,20 @@ int bot(int seeds, int goal, int width, int height, int firstSeed) {
 		auto app = makeApp(view, width, height, 100000);
 		if (!app)
 			return 1;
+		// Every block after the first drawn from one template: the level draws from the second
+		// template on. The level owns the templates, so the full list goes back before it ends.
+		std::vector<Kestrune::ScreenEntityInstance *> &templates = app->level->blockTemplates;
+		const std::vector<Kestrune::ScreenEntityInstance *> allTemplates = templates;
+		if (!only.empty()) {
+			const auto named = std::find_if(templates.begin(), templates.end(), [&](Kestrune::ScreenEntityInstance *t) {
+				return std::string(t->getFileName().c_str()).find("/" + only + ".") != std::string::npos;
+			});
+			if (named == templates.end()) {
+				fprintf(stderr, "no block template named %s\n", only.c_str());
+				return 1;
+			}
+			templates = {templates.front(), *named};
+		}
 		// After the build: the hero's weapon seeds the generator from the wall clock.
 		srand((unsigned)seed);
 		Driver driver(view, static_cast<Kestrune::SDLCore *>(core)->getWindow());
@@ -144,6 +160,7 @@ int bot(int seeds, int goal, int width, int height, int firstSeed) {
 		printf("\nseed %d: %d blocks crossed in %.1f s%s\n", seed, crossed, frames / 60.0, where.c_str());
 		fflush(stdout);
 		total += crossed >= goal ? 1 : 0;
+		templates = allTemplates;
 		app.reset();
 	}
 	printf("%d of %d seeds crossed %d blocks\n", total, seeds, goal);
@@ -201,10 +218,10 @@ int main(int argc, char **argv) {
 			argc > 4 ? std::atoi(argv[4]) : 1280, argc > 5 ? std::atoi(argv[5]) : 720);
 	if (mode == "bot")
 		return bot(argc > 2 ? std::atoi(argv[2]) : 5, argc > 3 ? std::atoi(argv[3]) : 30, argc > 4 ? std::atoi(argv[4]) : 640,
-			argc > 5 ? std::atoi(argv[5]) : 360, argc > 6 ? std::atoi(argv[6]) : 1);
+			argc > 5 ? std::atoi(argv[5]) : 360, argc > 6 ? std::atoi(argv[6]) : 1, argc > 7 ? argv[7] : "");
 	if (mode == "longrun")
 		return longRun(argc > 2 ? std::atoi(argv[2]) : 60, argc > 3 ? std::atoi(argv[3]) : 640,
 			argc > 4 ? std::atoi(argv[4]) : 360);
-	fprintf(stderr, "usage: vexmoor-bench frametime [frames] [on|off] [width height] | bot [seeds] [blocks] [width height] [first seed] | longrun [minutes] [width height]\n");
+	fprintf(stderr, "usage: vexmoor-bench frametime [frames] [on|off] [width height] | bot [seeds] [blocks] [width height] [first seed] [only block] | longrun [minutes] [width height]\n");
 	return 2;
 }

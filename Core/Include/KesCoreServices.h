@@ -15,6 +15,7 @@ class KestruneModule;
 class MaterialManager;
 class Renderer;
 class ResourceManager;
+class SceneManager;
 class ScreenEntity;
 class ScreenManager;
 class SoundManager;
@@ -62,6 +63,7 @@ public:
 	TweenManager *getTweenManager() const { return tweenManager; }
 	ResourceManager *getResourceManager() const { return resourceManager; }
 	ScreenManager *getScreenManager() const { return screenManager; }
+	SceneManager *getSceneManager() const { return sceneManager; }
 	SoundManager *getSoundManager() const { return soundManager; }
 	FontManager *getFontManager() const { return fontManager; }
 
@@ -99,6 +101,7 @@ protected:
 	TweenManager *tweenManager;       ///< Owned.
 	ResourceManager *resourceManager; ///< Owned.
 	ScreenManager *screenManager;     ///< Owned; its screens are not.
+	SceneManager *sceneManager;       ///< Owned, with the scenes still registered.
 	SoundManager *soundManager;       ///< Owned; holds the audio device.
 	FontManager *fontManager;         ///< Owned; owns the registered fonts.
 	Renderer *renderer;               ///< Not owned.

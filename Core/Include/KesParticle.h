@@ -18,6 +18,8 @@ public:
 	/// are kept for it. Life starts at 0; brightness and the noise coordinates are drawn from
 	/// rand().
 	Particle(int particleType, bool isScreenParticle, Material *material, Texture *texture, Mesh *particleMesh);
+	/// A particle with a body made by its emitter (owned from now on).
+	explicit Particle(Entity *body);
 	/// Deletes the body. Unlink it from its parent first.
 	~Particle();
 

@@ -71,6 +71,9 @@ public:
 	virtual void addParticleBody(Entity *body) { (void)body; }
 	/// The emitter's world matrix, whose translation is the emission centre; identity here.
 	virtual Matrix4 getBaseMatrix() { return Matrix4(); }
+	/// The body of a new pool particle; null (the default) gives the core's own body: a textured
+	/// rectangle for a screen emitter, a plain entity otherwise.
+	virtual Entity *createParticleBody() { return nullptr; }
 
 	/// Loads the particle texture (screen) or material (scene), builds the pool at random ages
 	/// and updates it once.

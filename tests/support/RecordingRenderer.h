@@ -52,7 +52,11 @@ public:
 	Kestrune::Texture *createTexture(unsigned int, unsigned int, char *, bool, bool, int) override {
 		return nullptr;
 	}
-	void destroyTexture(Kestrune::Texture *) override {}
+	/// Records "destroyTexture" and deletes the texture, as a real renderer does.
+	void destroyTexture(Kestrune::Texture *texture) override {
+		calls.push_back("destroyTexture");
+		delete texture;
+	}
 	/// Hands out RecordedTextures of that size (owned by the caller).
 	void createRenderTextures(Kestrune::Texture **colorBuffer, Kestrune::Texture **depthBuffer, int width,
 		int height, bool floatingPointBuffer) override;

@@ -32,6 +32,13 @@ Particle::Particle(int particleType, bool isScreenParticle, Material *material, 
 	perlinPosZ = random01();
 }
 
+Particle::Particle(Entity *body) : particleBody(body), life(0.0), lifespan(0.0) {
+	brightness = random01();
+	perlinPosX = random01();
+	perlinPosY = random01();
+	perlinPosZ = random01();
+}
+
 Particle::~Particle() { delete particleBody; }
 
 void Particle::Reset(bool continuous) {

@@ -90,7 +90,9 @@ void ParticleEmitter::copyCurve(BezierCurve &to, BezierCurve &from) {
 }
 
 Particle *ParticleEmitter::addPoolParticle() {
-	Particle *particle = new Particle(particleType, isScreenEmitter, particleMaterial, particleTexture, particleMesh);
+	Entity *body = createParticleBody();
+	Particle *particle =
+		body ? new Particle(body) : new Particle(particleType, isScreenEmitter, particleMaterial, particleTexture, particleMesh);
 	// Particles live in the screen's (or scene's) space: they stay where they were emitted when
 	// the emitter moves.
 	particle->particleBody->ignoreParentMatrix = true;

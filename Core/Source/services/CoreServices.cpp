@@ -10,6 +10,7 @@
 #include "KesModule.h"
 #include "KesRenderer.h"
 #include "KesResourceManager.h"
+#include "KesSceneManager.h"
 #include "KesScreenManager.h"
 #include "KesShaderModule.h"
 #include "KesSoundManager.h"
@@ -30,11 +31,11 @@ static const int kInputCodesFromCore[] = {
 
 CoreServices::CoreServices()
 	: EventDispatcher(), drawScreensFirst(false), focusedChild(nullptr), core(nullptr),
-	  config(nullptr), materialManager(nullptr), timerManager(nullptr), tweenManager(nullptr), resourceManager(nullptr), screenManager(nullptr),
+	  config(nullptr), materialManager(nullptr), timerManager(nullptr), tweenManager(nullptr), resourceManager(nullptr), screenManager(nullptr), sceneManager(nullptr),
 	  soundManager(nullptr), fontManager(nullptr),
 	  renderer(nullptr) {
 	// Construction order: resource manager, config, material manager, screen manager
-	// (registered here for the input codes 0, 2, 1, 7, 8, 13, 14, 20, 22, 21), [scene manager],
+	// (registered here for the input codes 0, 2, 1, 7, 8, 13, 14, 20, 22, 21), scene manager,
 	// timer manager, tween manager, sound manager, font manager.
 	resourceManager = new ResourceManager();
 	config = new Config();
@@ -47,6 +48,7 @@ CoreServices::CoreServices()
 	for (int code : kScreenInputCodes) {
 		addEventListener(screenManager, code);
 	}
+	sceneManager = new SceneManager();
 	timerManager = new TimerManager();
 	tweenManager = new TweenManager();
 	soundManager = new SoundManager(); // opens the audio device
@@ -54,13 +56,15 @@ CoreServices::CoreServices()
 }
 
 CoreServices::~CoreServices() {
-	// Deletion order: material manager, screen manager, [scene manager], timer, tween, resource managers,
+	// Deletion order: material manager, screen manager, scene manager, timer, tween, resource managers,
 	// sound manager, font manager, then the config.
 	delete materialManager;
 	materialManager = nullptr;
 	removeAllHandlersForListener(screenManager);
 	delete screenManager; // its screens stay
 	screenManager = nullptr;
+	delete sceneManager; // with the scenes still registered
+	sceneManager = nullptr;
 	delete timerManager;
 	timerManager = nullptr;
 	delete tweenManager;
@@ -145,24 +149,24 @@ void CoreServices::Update(int elapsed) {
 	}
 	if (!drawScreensFirst) {
 		renderer->setPerspectiveMode();
-		// [scene manager UpdateVirtual(): render-to-texture targets]
+		sceneManager->UpdateVirtual(); // render-to-texture targets
 		if (renderer->getClearEachFrame()) {
 			renderer->clearScreen();
 		}
-		// [scene manager Update(): 3D scenes]
+		sceneManager->Update(); // 3D scenes
 		screenManager->Update();
 	} else {
 		if (renderer->getClearEachFrame()) {
 			renderer->clearScreen();
 		}
 		renderer->setPerspectiveMode();
-		// [scene manager UpdateVirtual()]
+		sceneManager->UpdateVirtual();
 		if (renderer->getClearEachFrame()) {
 			renderer->clearScreen();
 		}
 		screenManager->Update();
 		renderer->setPerspectiveMode();
-		// [scene manager Update()]
+		sceneManager->Update();
 	}
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "KesBase.h"
+
+namespace Kestrune {
+
+class Camera;
+class Scene;
+class Texture;
+
+/// A scene drawn every frame through a camera into a texture instead of the window (a mirror,
+/// a monitor in the scene, a picture for a 2D screen). Registers itself with the scene manager.
+class SceneRenderTexture : public KesBase {
+public:
+	/// A width by height colour target with its depth buffer, and the filter buffers of the
+	/// same size; floatingPointBuffer asks for half-float colour.
+	SceneRenderTexture(Scene *targetScene, Camera *targetCamera, int width, int height, bool floatingPointBuffer);
+	/// Unregisters and destroys the four textures.
+	virtual ~SceneRenderTexture();
+
+	SceneRenderTexture(const SceneRenderTexture &) = delete;
+	SceneRenderTexture &operator=(const SceneRenderTexture &) = delete;
+
+	Texture *getTargetTexture() const { return targetTexture; }
+	Texture *getTargetDepthTexture() const { return depthTexture; }
+	Scene *getTargetScene() const { return targetScene; }
+	Camera *getTargetCamera() const { return targetCamera; }
+	Texture *getFilterColorBufferTexture() const { return filterColorBufferTexture; }
+	Texture *getFilterZBufferTexture() const { return filterZBufferTexture; }
+	/// Nothing happens.
+	void drawScreen() {}
+
+private:
+	Texture *targetTexture;
+	Texture *depthTexture;
+	Texture *filterColorBufferTexture;
+	Texture *filterZBufferTexture;
+	Scene *targetScene;
+	Camera *targetCamera;
+};
+
+} // namespace Kestrune

@@ -1,0 +1,132 @@
+// Scene lights: the renderer lights a scene hands over each frame, and spot lights rendering
+// their shadow maps without disturbing the frame around them.
+
+#include "KesCamera.h"
+#include "KesCoreServices.h"
+#include "KesOpenGLRenderer.h"
+#include "KesScene.h"
+#include "KesSceneLight.h"
+#include "KesScreen.h"
+
+#include "QuadEntity.h"
+#include "ScenePixels.h"
+#include "SceneQuad.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Kestrune;
+using KesTest::pixelNear;
+
+namespace {
+
+class LightPixels : public KesTest::ScenePixels {
+protected:
+	void SetUp() override {
+		ScenePixels::SetUp();
+		if (HasFatalFailure())
+			return;
+		services = CoreServices::getInstance();
+		renderer->setClearColor(0, 0, 1, 1);
+		caster.setPosition(0, 0, -3);
+		caster.setColor(1, 0, 0, 1);
+		scene->addEntity(&caster);
+	}
+	void TearDown() override {
+		::testing::internal::CaptureStdout(); // lights say goodbye on standard output
+		lights.clear();
+		scene.reset();
+		::testing::internal::GetCapturedStdout();
+		ScenePixels::TearDown();
+	}
+	SceneLight *addLight(int type) {
+		lights.emplace_back(new SceneLight(type, scene.get(), 1.0, 1.0, 0.0, 0.0));
+		scene->addLight(lights.back().get());
+		return lights.back().get();
+	}
+
+	CoreServices *services = nullptr;
+	KesTest::SceneQuad caster{1, 1};
+	std::vector<std::unique_ptr<SceneLight>> lights;
+};
+
+TEST_F(LightPixels, ANewLightHasTheDocumentedDefaultsAndIsHandedToTheRendererEachFrame) {
+	SceneLight *light = addLight(SceneLight::SPOT_LIGHT);
+	EXPECT_EQ(light->spotlightCutoff, 40.0);
+	EXPECT_EQ(light->spotlightExponent, 0.7640444436317502);
+	EXPECT_EQ(light->specularColor.r + light->specularColor.g + light->specularColor.b + light->specularColor.a, 4.0);
+	EXPECT_FALSE(light->depthWrite);
+	EXPECT_GT(light->getBBoxRadius(), 0.0);
+	EXPECT_EQ(scene->getNearestLight(Vector3(100, 0, 0)), light);
+
+	// A light carried by a parent entity shines from the parent's frame of reference.
+	SceneEntity rig;
+	rig.setPosition(5, 0, 0);
+	rig.addChild(light);
+	light->setPosition(1, 2, 0);
+	frame();
+	ASSERT_EQ(renderer->lights.size(), 1u);
+	EXPECT_DOUBLE_EQ(renderer->lights[0].position.x, 6.0);
+	EXPECT_DOUBLE_EQ(renderer->lights[0].position.y, 2.0);
+	EXPECT_DOUBLE_EQ(renderer->lights[0].dir.z, -1.0);
+	EXPECT_EQ(renderer->lights[0].type, SceneLight::SPOT_LIGHT);
+	EXPECT_FALSE(renderer->lights[0].shadowsEnabled);
+	rig.removeChild(light);
+
+	light->enabled = false;
+	frame();
+	EXPECT_TRUE(renderer->lights.empty());
+}
+
+TEST_F(LightPixels, OnlyShadowedSpotLightsRenderADepthMapAndTheViewportComesBack) {
+	SceneLight *area = addLight(SceneLight::AREA_LIGHT);
+	area->enableShadows(true, 64);
+	SceneLight *spot = addLight(SceneLight::SPOT_LIGHT);
+	spot->enableShadows(true, 64);
+	ASSERT_NE(spot->getZBufferTexture(), nullptr);
+	ASSERT_NE(spot->getShadowCamera(), nullptr);
+	scene->getDefaultCamera()->setFOV(70);
+
+	frame();
+	EXPECT_EQ(area->getLightViewMatrix(), Matrix4());
+	EXPECT_NE(spot->getLightViewMatrix(), Matrix4());
+	EXPECT_EQ(renderer->getViewportWidth(), kWidth);
+	EXPECT_EQ(renderer->getViewportHeight(), kHeight);
+	EXPECT_EQ(renderer->getFOV(), 70.0); // the camera's own, set again after the depth pass
+	ASSERT_EQ(renderer->lights.size(), 2u);
+	int shadowed = 0;
+	for (const LightInfo &info : renderer->lights) {
+		if (info.shadowMapTexture == spot->getZBufferTexture() && info.shadowsEnabled)
+			shadowed++;
+	}
+	EXPECT_EQ(shadowed, 1);
+
+	// Switched off, the spot keeps its depth texture but renders no more depth maps.
+	spot->enableShadows(false, 0);
+	Texture *kept = spot->getZBufferTexture();
+	spot->lightViewMatrix = Matrix4();
+	frame();
+	EXPECT_EQ(spot->getZBufferTexture(), kept);
+	EXPECT_EQ(spot->getLightViewMatrix(), Matrix4());
+}
+
+TEST_F(LightPixels, AShadowPassKeepsWhatTheFrameDrewBeforeIt) {
+	// The 2D screens draw first: a green square in the top left corner, outside the scene's quad.
+	services->drawScreensFirst = true;
+	Screen screen;
+	KesTest::QuadEntity square(20, 20);
+	square.setPositionMode(ScreenEntity::POSITION_CENTER);
+	square.setPosition(10, 10);
+	square.setColor(0, 1, 0, 1);
+	screen.addChild(&square);
+	SceneLight *spot = addLight(SceneLight::SPOT_LIGHT);
+	spot->enableShadows(true, 64);
+
+	frame();
+	EXPECT_TRUE(pixelNear(readPixel(10, 10), 0, 255, 0));
+	EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 2), 255, 0, 0));
+	screen.removeChild(&square);
+}
+
+} // namespace
