@@ -49,6 +49,10 @@ public:
 	/// Null when index is out of range.
 	Shader *getShader(unsigned int index) const;
 	ShaderBinding *getShaderBinding(unsigned int index) const;
+	/// A new binding of every pass's shader, in pass order, owned by the caller (the per-entity or
+	/// per-filter options of the passes). When a pass has no shader, or its shader makes no
+	/// binding, nothing is kept: the result is empty and *failedPass (when given) names the pass.
+	std::vector<ShaderBinding *> createPassBindings(unsigned int *failedPass = nullptr) const;
 
 	/// @param renderTarget Owned from now on (the record; not its texture).
 	void addShaderRenderTarget(ShaderRenderTarget *renderTarget);

@@ -6,6 +6,7 @@
 namespace Kestrune {
 
 class Mesh;
+class Renderer;
 
 /// A particle emitter in a 3D scene, on the same emitter core as the 2D one: particles are
 /// emitted from a box around the emitter, fly along its direction with gravity, spread and
@@ -31,6 +32,10 @@ public:
 	void addParticleBody(Entity *body) override;
 	Matrix4 getBaseMatrix() override;
 	Entity *createParticleBody() override;
+
+private:
+	/// The renderer the particle bodies were last given (new bodies get it too).
+	Renderer *particleRenderer;
 };
 
 } // namespace Kestrune

@@ -4,7 +4,6 @@
 // origin, in its colour: the plainest visible thing for 3D scene tests.
 
 #include "KesMesh.h"
-#include "KesPolygon.h"
 #include "KesRenderer.h"
 #include "KesSceneEntity.h"
 
@@ -13,12 +12,7 @@ namespace KesTest {
 class SceneQuad : public Kestrune::SceneEntity {
 public:
 	SceneQuad(double w, double h) : mesh(Kestrune::Mesh::MESH_QUADS) {
-		Kestrune::Polygon *quad = new Kestrune::Polygon();
-		quad->addVertex(-w / 2, -h / 2, 0);
-		quad->addVertex(w / 2, -h / 2, 0);
-		quad->addVertex(w / 2, h / 2, 0);
-		quad->addVertex(-w / 2, h / 2, 0);
-		mesh.addPolygon(quad);
+		mesh.createVPlane(w, h);
 		backfaceCulled = false;
 	}
 

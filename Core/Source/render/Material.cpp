@@ -43,6 +43,23 @@ void Material::addShader(Shader *shader, ShaderBinding *binding) {
 		renderer->setRendererShaderParams(shader, binding);
 }
 
+std::vector<ShaderBinding *> Material::createPassBindings(unsigned int *failedPass) const {
+	std::vector<ShaderBinding *> bindings;
+	for (unsigned int i = 0; i < getNumShaders(); i++) {
+		Shader *shader = getShader(i);
+		ShaderBinding *binding = shader ? shader->createBinding() : nullptr;
+		if (!binding) {
+			for (ShaderBinding *made : bindings)
+				delete made;
+			if (failedPass)
+				*failedPass = i;
+			return {};
+		}
+		bindings.push_back(binding);
+	}
+	return bindings;
+}
+
 Shader *Material::getShader(unsigned int index) const {
 	return index < shaders.size() ? shaders[index] : nullptr;
 }

@@ -9,7 +9,6 @@
 #include "KesResource.h"
 #include "KesResourceManager.h"
 #include "KesScreenManager.h"
-#include "KesShader.h"
 #include "KesShaderBinding.h"
 #include "KesTexture.h"
 
@@ -102,21 +101,14 @@ void Screen::setScreenShader(const String &materialName) {
 		renderer->createRenderTextures(&sceneTexture, nullptr, width, height, filterMaterial->fp16RenderTargets);
 	}
 
-	std::vector<ShaderBinding *> bindings;
-	for (unsigned int i = 0; i < filterMaterial->getNumShaders(); i++) {
-		Shader *shader = filterMaterial->getShader(i);
-		ShaderBinding *binding = shader ? shader->createBinding() : nullptr;
-		if (!binding) {
-			Logger::log("Screen shader %s: pass %u has no shader\n", materialName.c_str(), i);
-			for (ShaderBinding *made : bindings)
-				delete made;
-			filterMaterial = nullptr;
-			return;
-		}
-		if (i == 0)
-			binding->addTexture("screenColorBuffer", sceneTexture);
-		bindings.push_back(binding);
+	unsigned int failedPass = 0;
+	std::vector<ShaderBinding *> bindings = filterMaterial->createPassBindings(&failedPass);
+	if (bindings.empty()) {
+		Logger::log("Screen shader %s: pass %u has no shader\n", materialName.c_str(), failedPass);
+		filterMaterial = nullptr;
+		return;
 	}
+	bindings[0]->addTexture("screenColorBuffer", sceneTexture);
 	// The passes index the bindings by position, so a new material replaces the bindings of
 	// the previous one rather than appending after them.
 	for (ShaderBinding *binding : filterBindings)

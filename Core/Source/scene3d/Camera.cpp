@@ -8,7 +8,6 @@
 #include "KesResource.h"
 #include "KesResourceManager.h"
 #include "KesScene.h"
-#include "KesShader.h"
 #include "KesShaderBinding.h"
 #include "KesTexture.h"
 
@@ -133,17 +132,11 @@ void Camera::createPostFilter(Material *material) {
 		return;
 	// Every pass needs a binding; a material with a pass that has no shader is refused whole
 	// rather than leaving the passes and their bindings out of step.
-	std::vector<ShaderBinding *> bindings;
-	for (unsigned int i = 0; i < material->getNumShaders(); i++) {
-		Shader *shader = material->getShader(i);
-		ShaderBinding *binding = shader ? shader->createBinding() : nullptr;
-		if (!binding) {
-			Logger::log("Camera filter %s: pass %u has no shader\n", material->getResourceName().c_str(), i);
-			for (ShaderBinding *made : bindings)
-				delete made;
-			return;
-		}
-		bindings.push_back(binding);
+	unsigned int failedPass = 0;
+	std::vector<ShaderBinding *> bindings = material->createPassBindings(&failedPass);
+	if (bindings.empty()) {
+		Logger::log("Camera filter %s: pass %u has no shader\n", material->getResourceName().c_str(), failedPass);
+		return;
 	}
 
 	filterMaterial = material;

@@ -16,7 +16,8 @@ SceneParticleEmitter::SceneParticleEmitter(const String &materialName, int parti
 	double lifespan, unsigned int numParticles, Vector3 direction, Vector3 gravity, Vector3 deviation,
 	Vector3 emitterRadius, Mesh *particleMesh)
 	: SceneEntity(), ParticleEmitter(materialName, particleMesh, particleType, emitterType, lifespan, numParticles,
-						 direction, gravity, deviation, emitterRadius) {
+						 direction, gravity, deviation, emitterRadius),
+	  particleRenderer(nullptr) {
 	isScreenEmitter = false;
 	castShadows = false;
 	// A material of that name is taken by the core; otherwise the name is an image file.
@@ -43,10 +44,14 @@ void SceneParticleEmitter::Update() {
 }
 
 void SceneParticleEmitter::Render() {
-	for (Particle *particle : particles) {
-		particle->particleBody->setRenderer(renderer);
-		particle->particleBody->transformAndRender();
+	// The bodies are not children, so the scene's setRenderer does not reach them.
+	if (particleRenderer != renderer) {
+		particleRenderer = renderer;
+		for (Particle *particle : particles)
+			particle->particleBody->setRenderer(renderer);
 	}
+	for (Particle *particle : particles)
+		particle->particleBody->transformAndRender();
 }
 
 Vector3 SceneParticleEmitter::getParticleCompoundScale() {
@@ -54,6 +59,7 @@ Vector3 SceneParticleEmitter::getParticleCompoundScale() {
 }
 
 void SceneParticleEmitter::addParticleBody(Entity *body) {
+	body->setRenderer(particleRenderer);
 	// Not a child: the particles live in the scene's space, so the emitter's bounding sphere
 	// (which counts its children as if they moved with it) would cull them with the emitter.
 	// The emitter draws them itself, and is never culled.
