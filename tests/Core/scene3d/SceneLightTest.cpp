@@ -4,8 +4,11 @@
 #include "KesCamera.h"
 #include "KesCoreServices.h"
 #include "KesOpenGLRenderer.h"
+#include "KesResourceManager.h"
+#include "KesGLSLShaderModule.h"
 #include "KesScene.h"
 #include "KesSceneLight.h"
+#include "KesScenePrimitive.h"
 #include "KesScreen.h"
 
 #include "QuadEntity.h"
@@ -49,6 +52,8 @@ protected:
 	CoreServices *services = nullptr;
 	KesTest::SceneQuad caster{1, 1};
 	std::vector<std::unique_ptr<SceneLight>> lights;
+	/// For the GLSL materials; outlives the services (released with the context in TearDown).
+	GLSLShaderModule module;
 };
 
 TEST_F(LightPixels, ANewLightHasTheDocumentedDefaultsAndIsHandedToTheRendererEachFrame) {
@@ -127,6 +132,52 @@ TEST_F(LightPixels, AShadowPassKeepsWhatTheFrameDrewBeforeIt) {
 	EXPECT_TRUE(pixelNear(readPixel(10, 10), 0, 255, 0));
 	EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 2), 255, 0, 0));
 	screen.removeChild(&square);
+}
+
+// A white wall 6 units ahead of the camera, lit by a spot light from the right through the
+// "SpotShadowLit" material (tests/data/scenes/shaders: ambient, plus the light's diffuse term
+// where the shadow map has nothing nearer to the light). Half-way along the light's axis a small
+// card blocks it; the card itself is off to the right of the camera's view, its shadow in the
+// middle of the frame.
+TEST_F(LightPixels, ASpotLightsShadowFallsOnAPlaneBehindAnOccluder) {
+	services->installModule(&module);
+	::testing::internal::CaptureStdout();
+	services->getResourceManager()->addArchive((std::string(KES_TEST_DATA_DIR) + "/scenes").c_str());
+	services->getResourceManager()->addDirResource("shaders", false);
+	::testing::internal::GetCapturedStdout();
+	scene->removeEntity(&caster);
+	scene->ambientColor = Color(0.2, 0.2, 0.2, 1.0);
+
+	ScenePrimitive wall(ScenePrimitive::TYPE_VPLANE, 8, 8, 0, 0, 0);
+	wall.setPosition(0, 0, -6);
+	wall.setMaterialByName("SpotShadowLit");
+	ASSERT_NE(wall.getMaterial(), nullptr);
+	scene->addEntity(&wall);
+	ScenePrimitive card(ScenePrimitive::TYPE_BOX, 0.6, 0.6, 0.6, 0, 0);
+	card.setPosition(1.5, 0, -3);
+	card.setColor(0, 1, 0, 1);
+	scene->addEntity(&card);
+	SceneLight *spot = addLight(SceneLight::SPOT_LIGHT);
+	spot->setPosition(3, 0, 0);
+	spot->lookAt(Vector3(0, 0, -6), Vector3(0, 1, 0));
+	spot->enableShadows(true, 256);
+
+	frame(); // the material's module is found on its first application
+	frame();
+	// The shadow's centre (the shadow is about 32 pixels wide and 24 high), and the wall beside it.
+	const int cx = kWidth / 2;
+	const int cy = kHeight / 2;
+	EXPECT_TRUE(pixelNear(readPixel(cx, cy), 51, 51, 51, 3)) << "ambient only in the shadow";
+	EXPECT_TRUE(pixelNear(readPixel(cx - 26, cy), 255, 255, 255, 3)) << "lit left of the shadow";
+	EXPECT_TRUE(pixelNear(readPixel(cx + 26, cy), 255, 255, 255, 3)) << "lit right of the shadow";
+	EXPECT_TRUE(pixelNear(readPixel(cx, cy - 20), 255, 255, 255, 3)) << "lit above the shadow";
+
+	// The depth map is drawn anew every frame: without the card, the middle is lit too.
+	scene->removeEntity(&card);
+	frame();
+	EXPECT_TRUE(pixelNear(readPixel(cx, cy), 255, 255, 255, 3));
+
+	scene->removeEntity(&wall);
 }
 
 } // namespace
