@@ -4,6 +4,7 @@
 #include "KesSceneEntity.h"
 #include "KesString.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Kestrune {
@@ -44,6 +45,20 @@ public:
 	/// @return true when the file was loaded.
 	bool loadSkeleton(const String &fileName);
 
+	/// Appends a bone made in code, as loadSkeleton appends a loaded one: its current position,
+	/// rotation and scale become its loaded pose, and it hangs below parent (a bone of this
+	/// skeleton) or, with a null parent, below the bones root. Set the bone's rest matrix (the
+	/// inverse of its bind pose) before or after.
+	/// @param bone Owned from now on; null is ignored.
+	/// @return false when parent is not one of this skeleton's bones or would make a loop: the
+	/// bone is then a root bone.
+	bool addBone(Bone *bone, Bone *parent);
+	/// Writes the bones as a skeleton file that loadSkeleton reads back to the same tree, poses
+	/// and rest matrices. Rest scale is written as 1 (rest matrices carry no scale). A file that
+	/// cannot be written logs one line.
+	/// @return true when the whole file was written.
+	bool saveSkeleton(const String &fileName) const;
+
 	/// `Update` on every track of the current animation.
 	void Update() override;
 
@@ -59,6 +74,15 @@ public:
 	/// is not a finite number, logs one line and adds nothing.
 	/// @return true when the file was loaded.
 	bool addAnimation(const String &name, const String &fileName);
+	/// Appends an animation made in code, whose tracks name bones of this skeleton.
+	/// @param animation Owned from now on; null is ignored.
+	void addAnimation(SkeletonAnimation *animation);
+	/// Writes the named animation as an animation file for this skeleton: each track's bone by
+	/// its index here (-1 for a track without a bone of this skeleton), and each curve's control
+	/// points. Handles are not written: loaded curves have their handles on their points. An
+	/// unknown name or a file that cannot be written logs one line.
+	/// @return true when the whole file was written.
+	bool saveAnimation(const String &name, const String &fileName) const;
 	/// The first animation with exactly that name, or null. Owned by the skeleton.
 	SkeletonAnimation *getAnimation(const String &name) const;
 	unsigned int getNumAnimations() const { return static_cast<unsigned int>(animations.size()); }
@@ -80,6 +104,12 @@ public:
 	SceneEntity *getBonesRoot() const { return bonesEntity; }
 
 protected:
+	/// Hangs bone below parent (null: below the bones root) and gives it a line to its parent;
+	/// parentIndex is the parent's index in bones.
+	/// False when parent is refused (a loop): the bone is then a root bone.
+	bool linkBone(Bone *bone, Bone *parent, int32_t parentIndex);
+	/// The index of bone in file order, or -1.
+	int32_t indexOfBone(const Bone *bone) const;
 	/// Plays anim (owned by the skeleton) under the rules of `playAnimation`.
 	void playAnimationObject(SkeletonAnimation *anim, bool once);
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace Kestrune {
 
@@ -74,6 +75,14 @@ public:
 	}
 };
 
+/// The bone's position, rotation and scale become its base and bone matrices.
+void takeLoadedPose(Bone *bone) {
+	bone->checkTransformSetters();
+	bone->rebuildTransformMatrix();
+	bone->setBaseMatrix(bone->getTransformMatrix());
+	bone->setBoneMatrix(bone->getTransformMatrix());
+}
+
 /// A channel of a bone line's colour.
 double randomChannel() {
 	return (rand() % 2147483647) / 2147483647.0;
@@ -130,12 +139,6 @@ bool Skeleton::loadSkeleton(const String &fileName) {
 		return false;
 	}
 
-	if (!bonesEntity) {
-		bonesEntity = new SceneEntity();
-		bonesEntity->visible = false;
-		addChild(bonesEntity);
-	}
-
 	const size_t first = bones.size();
 	for (const BoneRecord &record : records) {
 		Bone *bone = new Bone(record.name);
@@ -143,10 +146,7 @@ bool Skeleton::loadSkeleton(const String &fileName) {
 		bone->setPosition(record.position[0], record.position[1], record.position[2]);
 		bone->setRotationQuat(record.rotation[0], record.rotation[1], record.rotation[2], record.rotation[3]);
 		bone->setScale(record.scale[0], record.scale[1], record.scale[2]);
-		bone->checkTransformSetters();
-		bone->rebuildTransformMatrix();
-		bone->setBaseMatrix(bone->getTransformMatrix());
-		bone->setBoneMatrix(bone->getTransformMatrix());
+		takeLoadedPose(bone);
 
 		Quaternion restRotation(record.restRotation[0], record.restRotation[1], record.restRotation[2],
 			record.restRotation[3]);
@@ -157,30 +157,143 @@ bool Skeleton::loadSkeleton(const String &fileName) {
 	}
 
 	for (size_t i = 0; i < records.size(); i++) {
-		Bone *bone = bones[first + i];
 		const int32_t parentIndex = records[i].parent;
 		Bone *parent = nullptr;
 		if (parentIndex >= 0 && static_cast<size_t>(parentIndex) < records.size())
 			parent = bones[first + static_cast<size_t>(parentIndex)];
 		// A parent out of range, or one that would close a loop of bones, makes a root bone.
-		if (!parent || !bone->setParentBone(parent)) {
-			bone->parentBoneId = -1;
-			bonesEntity->addChild(bone);
-			continue;
-		}
-		parent->addChildBone(bone);
-		parent->addChild(bone);
-
-		SceneLine *line = new SceneLine(bone, parent);
-		line->depthTest = false;
-		const double r = randomChannel();
-		const double g = randomChannel();
-		const double b = randomChannel();
-		line->setColor(r, g, b, 1.0);
-		bonesEntity->addChild(line);
-		boneLines.push_back(line);
+		linkBone(bones[first + i], parent, parent ? static_cast<int32_t>(first + static_cast<size_t>(parentIndex)) : -1);
 	}
 	return true;
+}
+
+bool Skeleton::linkBone(Bone *bone, Bone *parent, int32_t parentIndex) {
+	if (!bonesEntity) {
+		bonesEntity = new SceneEntity();
+		bonesEntity->visible = false;
+		addChild(bonesEntity);
+	}
+	if (!parent || !bone->setParentBone(parent)) {
+		bone->parentBoneId = -1;
+		bonesEntity->addChild(bone);
+		return !parent;
+	}
+	bone->parentBoneId = parentIndex;
+	parent->addChildBone(bone);
+	parent->addChild(bone);
+
+	SceneLine *line = new SceneLine(bone, parent);
+	line->depthTest = false;
+	const double r = randomChannel();
+	const double g = randomChannel();
+	const double b = randomChannel();
+	line->setColor(r, g, b, 1.0);
+	bonesEntity->addChild(line);
+	boneLines.push_back(line);
+	return true;
+}
+
+int32_t Skeleton::indexOfBone(const Bone *bone) const {
+	for (size_t i = 0; i < bones.size(); i++) {
+		if (bones[i] == bone)
+			return static_cast<int32_t>(i);
+	}
+	return -1;
+}
+
+bool Skeleton::addBone(Bone *bone, Bone *parent) {
+	if (!bone)
+		return false;
+	takeLoadedPose(bone);
+	const int32_t parentIndex = indexOfBone(parent);
+	bones.push_back(bone);
+	// A parent from elsewhere makes a root bone, as an out-of-range index does in a file.
+	const bool known = !parent || parentIndex >= 0;
+	return linkBone(bone, known ? parent : nullptr, parentIndex) && known;
+}
+
+bool Skeleton::saveSkeleton(const String &fileName) const {
+	OSFILE *file = OSBasics::open(fileName, "wb");
+	if (!file) {
+		Logger::log("Error writing skeleton %s: the file cannot be opened\n", fileName.c_str());
+		return false;
+	}
+	BinaryFileWriter out(file);
+	auto floats = [&out](std::initializer_list<double> values) {
+		for (double value : values)
+			out.f32(static_cast<float>(value));
+	};
+	out.u32(static_cast<uint32_t>(bones.size()));
+	for (const Bone *bone : bones) {
+		out.string(bone->getName());
+		const int32_t parent = indexOfBone(bone->getParentBone());
+		out.i32(parent >= 0 ? 1 : 0);
+		if (parent >= 0)
+			out.i32(parent);
+		const Vector3 position = bone->getPosition();
+		const Vector3 scale = bone->getScale();
+		const Quaternion rotation = bone->getRotationQuat();
+		const Matrix4 rest = bone->getRestMatrix();
+		const Vector3 restPosition = rest.getPosition();
+		Quaternion restRotation;
+		restRotation.createFromMatrix(rest);
+		floats({position.x, position.y, position.z, scale.x, scale.y, scale.z});
+		floats({rotation.w, rotation.x, rotation.y, rotation.z});
+		floats({restPosition.x, restPosition.y, restPosition.z, 1.0, 1.0, 1.0});
+		floats({restRotation.w, restRotation.x, restRotation.y, restRotation.z});
+	}
+	const bool written = out.ok();
+	OSBasics::close(file);
+	if (!written)
+		Logger::log("Error writing skeleton %s: the file cannot be written whole\n", fileName.c_str());
+	return written;
+}
+
+void Skeleton::addAnimation(SkeletonAnimation *animation) {
+	if (animation)
+		animations.push_back(animation);
+}
+
+bool Skeleton::saveAnimation(const String &name, const String &fileName) const {
+	const SkeletonAnimation *animation = getAnimation(name);
+	if (!animation) {
+		Logger::log("Error writing animation %s: the skeleton has no animation \"%s\"\n", fileName.c_str(),
+			name.c_str());
+		return false;
+	}
+	OSFILE *file = OSBasics::open(fileName, "wb");
+	if (!file) {
+		Logger::log("Error writing animation %s: the file cannot be opened\n", fileName.c_str());
+		return false;
+	}
+	BinaryFileWriter out(file);
+	out.f32(static_cast<float>(animation->getDuration()));
+	out.u32(animation->getNumBoneTracks());
+	for (unsigned int t = 0; t < animation->getNumBoneTracks(); t++) {
+		const BoneTrack *track = animation->getBoneTrack(t);
+		out.i32(indexOfBone(track->getBone()));
+		uint32_t curveCount = 0;
+		for (BezierCurve *curve : track->curves)
+			curveCount += curve ? 1 : 0;
+		out.u32(curveCount);
+		for (int type = 0; type < BoneTrack::NUM_CURVES; type++) {
+			BezierCurve *curve = track->curves[type];
+			if (!curve)
+				continue;
+			out.i32(type);
+			out.u32(curve->getNumControlPoints());
+			for (unsigned int p = 0; p < curve->getNumControlPoints(); p++) {
+				const Vector3 point = curve->getControlPoint(p)->point;
+				out.f32(static_cast<float>(point.y));
+				out.f32(static_cast<float>(point.x));
+			}
+		}
+	}
+	const bool written = out.ok();
+	OSBasics::close(file);
+	if (!written)
+		Logger::log("Error writing animation %s: the file cannot be written whole\n", fileName.c_str());
+	return written;
 }
 
 bool Skeleton::addAnimation(const String &name, const String &fileName) {

@@ -2,6 +2,7 @@
 #include "TestCore.h"
 #include "TestFiles.h"
 
+#include "KesBezierCurve.h"
 #include "KesBone.h"
 #include "KesBoneTrack.h"
 #include "KesSkeleton.h"
@@ -242,4 +243,87 @@ TEST_F(SkeletonAnimationTest, BrokenFilesFailWithOneLogLineAndAddNoAnimation) {
 	EXPECT_FALSE(skeleton->addAnimation("missing", (scratch / "missing.anim").c_str()));
 	EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);
 	EXPECT_EQ(skeleton->getNumAnimations(), 0u);
+}
+
+// A skeleton and an animation made in code, written by the skeleton's writers and read back by
+// its readers: the same tree, poses and rest matrices, and played side by side the two
+// animations pose every bone the same at every frame.
+TEST_F(SkeletonAnimationTest, ASkeletonMadeInCodeIsWrittenAndReadBackToTheSamePosesWhilePlaying) {
+	Skeleton made;
+	Bone *root = new Bone("root");
+	root->setPosition(0, 1, 0);
+	Matrix4 rootRest;
+	rootRest.setPosition(0, -1, 0);
+	root->setRestMatrix(rootRest);
+	Bone *tip = new Bone("tip");
+	tip->setPosition(0, 2, 0);
+	tip->setRotationQuat(kHalf, 0, 0, kHalf);
+	Quaternion quarter(kHalf, 0, kHalf, 0);
+	Matrix4 tipRest = quarter.createMatrix();
+	tipRest.setPosition(0.5, -3, 0.25);
+	tip->setRestMatrix(tipRest);
+	EXPECT_TRUE(made.addBone(root, nullptr));
+	EXPECT_TRUE(made.addBone(tip, root));
+	Bone stranger("stranger");
+	Bone *orphan = new Bone("orphan");
+	EXPECT_FALSE(made.addBone(orphan, &stranger)) << "a parent from another skeleton";
+	EXPECT_EQ(orphan->getParentBone(), nullptr);
+
+	SkeletonAnimation *wave = new SkeletonAnimation("wave", 1.0);
+	BoneTrack *track = new BoneTrack(tip, 1.0);
+	const float turns[4][3] = {{1, kHalf, 1}, {0, 0, 0}, {0, 0, 0}, {0, kHalf, 0}};
+	for (int component = 0; component < 4; component++) {
+		BezierCurve *curve = new BezierCurve();
+		for (int p = 0; p < 3; p++)
+			curve->addControlPoint2d(p * 0.5, turns[component][p]);
+		track->setCurve(BoneTrack::CURVE_ROTATION_W + component, curve);
+	}
+	BezierCurve *slide = new BezierCurve();
+	slide->addControlPoint2d(0, 2);
+	slide->addControlPoint2d(1, 4);
+	track->setCurve(BoneTrack::CURVE_POSITION_Y, slide);
+	wave->addBoneTrack(track);
+	made.addAnimation(wave);
+
+	const std::string skeletonPath = scratch / "made.skeleton";
+	const std::string animationPath = scratch / "made.anim";
+	ASSERT_TRUE(made.saveSkeleton(skeletonPath.c_str()));
+	ASSERT_TRUE(made.saveAnimation("wave", animationPath.c_str()));
+	::testing::internal::CaptureStderr();
+	EXPECT_FALSE(made.saveAnimation("nothing", animationPath.c_str()));
+	EXPECT_FALSE(made.saveSkeleton((scratch / "no-such-folder/x.skeleton").c_str()));
+	EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 2u);
+
+	skeleton = std::make_unique<Skeleton>(skeletonPath.c_str());
+	ASSERT_TRUE(skeleton->addAnimation("wave", animationPath.c_str()));
+	ASSERT_EQ(skeleton->getNumBones(), 3u);
+	for (int i = 0; i < 3; i++) {
+		Bone *original = made.getBone(i);
+		Bone *loaded = skeleton->getBone(i);
+		EXPECT_EQ(loaded->getName(), original->getName());
+		EXPECT_EQ(skeleton->getBone(0) == loaded->getParentBone(), made.getBone(0) == original->getParentBone());
+		for (int r = 0; r < 4; r++) {
+			for (int c = 0; c < 4; c++) {
+				EXPECT_NEAR(loaded->getRestMatrix().m[r][c], original->getRestMatrix().m[r][c], 1e-6) << i;
+				EXPECT_NEAR(loaded->boneMatrix.m[r][c], original->boneMatrix.m[r][c], 1e-6) << i;
+			}
+		}
+	}
+	EXPECT_EQ(skeleton->getBone(1)->getParentBone(), skeleton->getBone(0));
+	EXPECT_EQ(skeleton->getBone(2)->getParentBone(), nullptr);
+
+	made.playAnimation("wave", false);
+	skeleton->playAnimation("wave", false);
+	ASSERT_TRUE(skeleton->getCurrentAnimation()->getBoneTrack(0)->hasRotationTween());
+	for (int frame = 0; frame < 8; frame++) {
+		frames(1);
+		made.Update();
+		const Matrix4 expected = made.getBone(1)->getFinalMatrix();
+		const Matrix4 actual = skeleton->getBone(1)->getFinalMatrix();
+		for (int r = 0; r < 4; r++) {
+			for (int c = 0; c < 4; c++)
+				EXPECT_NEAR(actual.m[r][c], expected.m[r][c], 1e-5) << "frame " << frame;
+		}
+	}
+	EXPECT_GT(skeleton->getBone(1)->boneMatrix.getPosition().y, 2.1) << "the tip slid up";
 }
