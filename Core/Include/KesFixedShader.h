@@ -19,7 +19,8 @@ public:
 	virtual ShaderBinding *createBinding();
 };
 
-/// Textures and cube maps of a fixed-function pass; names and parameters are ignored.
+/// Textures and cube maps of a fixed-function pass; the first texture is the diffuse one. Names
+/// only serve to find or clear a texture again; parameters are ignored.
 class FixedShaderBinding : public ShaderBinding {
 public:
 	/// @param shader Not owned.
@@ -27,6 +28,10 @@ public:
 	virtual ~FixedShaderBinding();
 
 	virtual void addTexture(const String &name, Texture *texture);
+	/// The first texture added under name, or null.
+	virtual Texture *getTexture(const String &name);
+	/// Forgets every texture added under name (a released texture must not stay bound).
+	virtual void clearTexture(const String &name);
 	virtual void addParam(const String &type, const String &name, const String &value);
 	virtual void addCubemap(const String &name, Cubemap *cubemap);
 
@@ -36,6 +41,9 @@ public:
 	std::vector<Texture *> textures; ///< Not owned.
 	std::vector<Cubemap *> cubemaps; ///< Not owned.
 	FixedShader *fixedShader;        ///< Not owned.
+
+private:
+	std::vector<String> textureNames; ///< The name each texture was added under.
 };
 
 } // namespace Kestrune

@@ -442,3 +442,25 @@ TEST_F(MaterialLibraryTest, DestroyingTheServicesDeletesEveryObjectOnce) {
 		EXPECT_EQ(countOf(err, std::string("deleting material (") + name + ")\n"), 1) << name;
 	}
 }
+
+// A label or mesh swaps its texture in its local options by clearing the old one by name first;
+// a fixed pass must not keep drawing the released texture.
+TEST(FixedShaderBindingTest, ClearingATextureByNameLetsTheNextOneBeTheDiffuseTexture) {
+	FixedShader shader;
+	FixedShaderBinding binding(&shader);
+	Texture *first = reinterpret_cast<Texture *>(0x1000);
+	Texture *second = reinterpret_cast<Texture *>(0x2000);
+	Texture *light = reinterpret_cast<Texture *>(0x3000);
+	binding.addTexture("diffuse", first);
+	binding.addTexture("lightmap", light);
+	EXPECT_EQ(binding.getTexture("lightmap"), light);
+
+	binding.clearTexture("diffuse");
+	binding.addTexture("diffuse", second);
+	EXPECT_EQ(binding.getTexture("diffuse"), second);
+	EXPECT_EQ(binding.getDiffuseTexture(), light) << "the first texture left is the diffuse one";
+	binding.clearTexture("lightmap");
+	EXPECT_EQ(binding.getDiffuseTexture(), second);
+	binding.clearTexture("nothing");
+	EXPECT_EQ(binding.textures.size(), 1u);
+}
