@@ -66,8 +66,17 @@ public:
 	/// Clears every key and mouse button flag without dispatching anything (focus changes).
 	void clearInput();
 
-	/// False for values outside 0-511.
+	/// Whether the key is held now. False for values outside 0-511. A tap shorter than a frame
+	/// can come and go between two polls: `wasKeyPressed` sees it.
 	bool getKeyState(KesKEY key) const;
+	/// Whether the key went down (or up) at least once since the last frame began, however short
+	/// it was held: a key pressed and released within one frame gives true for both, while
+	/// `getKeyState` is already false again. False for values outside 0-511.
+	bool wasKeyPressed(KesKEY key) const;
+	bool wasKeyReleased(KesKEY key) const;
+	/// Starts a new frame for `wasKeyPressed` and `wasKeyReleased`. The platform core calls it
+	/// once per frame, just before it hands over that frame's host events.
+	void beginFrame();
 	/// False for buttons outside 0-2.
 	bool getMouseButtonState(int button) const;
 	Vector2 getMousePosition() const;
@@ -90,6 +99,8 @@ protected:
 	void dispatchMouseTouch(int eventCode, int ticks);
 
 	bool keyboardState[MAX_KEYS];
+	bool keysPressedThisFrame[MAX_KEYS];
+	bool keysReleasedThisFrame[MAX_KEYS];
 	bool mouseButtons[MAX_MOUSE_BUTTONS];
 	Vector2 mousePosition;
 	Vector2 deltaMousePosition;

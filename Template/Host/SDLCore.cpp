@@ -164,6 +164,7 @@ bool SDLCore::Update() {
 	}
 	CoreMutex *renderMutex = CoreServices::getRenderMutex();
 	lockMutex(renderMutex);
+	input->beginFrame();
 	checkEvents();
 	if (renderer) {
 		renderer->BeginRender();

@@ -204,6 +204,35 @@ TEST_F(HostCoreTest, RecordsQueuedBetweenTwoFramesAreAllAppliedInOrderInTheNextF
 	EXPECT_TRUE(recorder.lines.empty()); // each record is applied once
 }
 
+// A tap shorter than a frame: polling the held state misses it, the per-frame query does not,
+// and the next frame starts clean. A key held across frames is pressed once, released once.
+TEST_F(HostCoreTest, ATapWithinOneFrameIsSeenAsPressedAndReleasedUntilTheNextFrame) {
+	key(true, SDL_SCANCODE_SPACE);
+	key(false, SDL_SCANCODE_SPACE);
+	key(true, SDL_SCANCODE_D);
+	ASSERT_TRUE(core->Update());
+	EXPECT_FALSE(input->getKeyState(KEY_SPACE));
+	EXPECT_TRUE(input->wasKeyPressed(KEY_SPACE));
+	EXPECT_TRUE(input->wasKeyReleased(KEY_SPACE));
+	EXPECT_TRUE(input->getKeyState(KEY_d));
+	EXPECT_TRUE(input->wasKeyPressed(KEY_d));
+	EXPECT_FALSE(input->wasKeyReleased(KEY_d));
+	EXPECT_FALSE(input->wasKeyPressed(KEY_a));
+	EXPECT_FALSE(input->wasKeyPressed(static_cast<KesKEY>(-1)));
+	EXPECT_FALSE(input->wasKeyReleased(static_cast<KesKEY>(CoreInput::MAX_KEYS)));
+
+	ASSERT_TRUE(core->Update());
+	EXPECT_FALSE(input->wasKeyPressed(KEY_SPACE));
+	EXPECT_FALSE(input->wasKeyReleased(KEY_SPACE));
+	EXPECT_TRUE(input->getKeyState(KEY_d));
+	EXPECT_FALSE(input->wasKeyPressed(KEY_d)) << "held, not pressed again";
+
+	key(false, SDL_SCANCODE_D);
+	ASSERT_TRUE(core->Update());
+	EXPECT_FALSE(input->getKeyState(KEY_d));
+	EXPECT_TRUE(input->wasKeyReleased(KEY_d));
+}
+
 TEST_F(HostCoreTest, AListenerThatMakesTheViewQueueARecordGetsItInTheNextFrame) {
 	// A key listener that makes the view queue another key (as a text field feeding the host
 	// would): applying the queue must not hold the event mutex while listeners run.

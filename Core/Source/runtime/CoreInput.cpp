@@ -11,6 +11,20 @@ JoystickInfo::JoystickInfo() : deviceId(0), slot(0) {
 
 CoreInput::CoreInput() : simulateTouchWithMouse(false), mousePosition(), deltaMousePosition() {
 	clearInput();
+	beginFrame();
+}
+
+void CoreInput::beginFrame() {
+	std::fill(keysPressedThisFrame, keysPressedThisFrame + MAX_KEYS, false);
+	std::fill(keysReleasedThisFrame, keysReleasedThisFrame + MAX_KEYS, false);
+}
+
+bool CoreInput::wasKeyPressed(KesKEY key) const {
+	return key >= 0 && key < MAX_KEYS && keysPressedThisFrame[key];
+}
+
+bool CoreInput::wasKeyReleased(KesKEY key) const {
+	return key >= 0 && key < MAX_KEYS && keysReleasedThisFrame[key];
 }
 
 CoreInput::~CoreInput() {}
@@ -19,6 +33,7 @@ void CoreInput::setKeyState(KesKEY key, wchar_t character, bool pressed, int tic
 	InputEvent *event = new InputEvent(key, character, ticks);
 	if (key >= 0 && key < MAX_KEYS) {
 		keyboardState[key] = pressed;
+		(pressed ? keysPressedThisFrame : keysReleasedThisFrame)[key] = true;
 	}
 	dispatchEvent(event, pressed ? InputEvent::EVENT_KEYDOWN : InputEvent::EVENT_KEYUP);
 }
