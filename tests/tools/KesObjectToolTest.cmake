@@ -94,5 +94,10 @@ endif()
 run_tool(1 print "${WORK}/folder.xml")
 run_tool(2 frobnicate)
 run_tool(0 --help)
+# The version the build was made with (-DVERSION, from the engine's version header).
+run_tool(0 --version)
+if(NOT tool_output STREQUAL "kes-object (Kestrune) ${VERSION}\n")
+  message(FATAL_ERROR "kes-object --version printed '${tool_output}', expected version ${VERSION}")
+endif()
 
 file(REMOVE_RECURSE "${WORK}")

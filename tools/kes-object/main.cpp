@@ -2,6 +2,7 @@
 // form (entity files), and prints binary files as XML. Uses the engine's own Object code.
 
 #include "KesObject.h"
+#include "KesVersion.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@ void printUsage(FILE *out) {
 	      "  to-xml IN.entity OUT.xml      read a binary file, write its XML form\n"
 	      "  print IN.entity               read a binary file, print its XML form\n"
 	      "  help, --help, -h              show this text\n"
+	      "  --version                     show the version\n"
 	      "\n"
 	      "Exit status: 0 on success, 1 when a file cannot be read, parsed or written,\n"
 	      "2 on a usage error. Floats keep single precision in the binary form and six\n"
@@ -100,6 +102,10 @@ int main(int argc, char **argv) {
 
 	if (!strcmp(command, "help") || !strcmp(command, "--help") || !strcmp(command, "-h")) {
 		printUsage(stdout);
+		return EXIT_OK;
+	}
+	if (!strcmp(command, "--version")) {
+		printf("kes-object (Kestrune) %s\n", KES_VERSION_STRING);
 		return EXIT_OK;
 	}
 	if (!strcmp(command, "to-binary")) {
