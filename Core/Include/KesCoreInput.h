@@ -10,7 +10,42 @@
 
 namespace Kestrune {
 
-/// State of one connected game controller.
+/// Axes of a gamepad with the standard layout (JoystickInfo::standardLayout): sticks from -1
+/// to 1 (right and down positive), triggers from 0 (released) to 1.
+enum GamepadAxis {
+	GAMEPAD_AXIS_LEFT_X = 0,
+	GAMEPAD_AXIS_LEFT_Y,
+	GAMEPAD_AXIS_RIGHT_X,
+	GAMEPAD_AXIS_RIGHT_Y,
+	GAMEPAD_AXIS_TRIGGER_LEFT,
+	GAMEPAD_AXIS_TRIGGER_RIGHT,
+	GAMEPAD_AXIS_COUNT
+};
+
+/// Buttons of a gamepad with the standard layout, by position: south is the bottom face
+/// button (A on an Xbox pad, cross on a PlayStation pad).
+enum GamepadButton {
+	GAMEPAD_BUTTON_SOUTH = 0,
+	GAMEPAD_BUTTON_EAST,
+	GAMEPAD_BUTTON_WEST,
+	GAMEPAD_BUTTON_NORTH,
+	GAMEPAD_BUTTON_BACK,
+	GAMEPAD_BUTTON_GUIDE,
+	GAMEPAD_BUTTON_START,
+	GAMEPAD_BUTTON_LEFT_STICK,
+	GAMEPAD_BUTTON_RIGHT_STICK,
+	GAMEPAD_BUTTON_LEFT_SHOULDER,
+	GAMEPAD_BUTTON_RIGHT_SHOULDER,
+	GAMEPAD_BUTTON_DPAD_UP,
+	GAMEPAD_BUTTON_DPAD_DOWN,
+	GAMEPAD_BUTTON_DPAD_LEFT,
+	GAMEPAD_BUTTON_DPAD_RIGHT,
+	GAMEPAD_BUTTON_COUNT
+};
+
+/// State of one connected game controller: its raw axes and buttons as the device numbers
+/// them, and, when the host knows the device's layout, the same controls by their standard
+/// names.
 struct JoystickInfo {
 	static const unsigned int MAX_AXES = 32;
 	static const unsigned int MAX_BUTTONS = 64;
@@ -20,6 +55,11 @@ struct JoystickInfo {
 	float axisValues[MAX_AXES];
 	bool buttonStates[MAX_BUTTONS];
 	unsigned int deviceId; ///< The host's identifier of the device.
+	/// Whether the host knows which control is which on this device (a game controller in the
+	/// host's mapping database); only then do the standard arrays below follow the device.
+	bool standardLayout;
+	float standardAxes[GAMEPAD_AXIS_COUNT];
+	bool standardButtons[GAMEPAD_BUTTON_COUNT];
 	/// Position in CoreInput's joystick list; refreshed by CoreInput::getJoystickInfoByID.
 	unsigned int slot;
 };
@@ -58,6 +98,14 @@ public:
 	/// Unknown ids and buttons above 63 are ignored.
 	void joystickButtonDown(unsigned int buttonIndex, unsigned int deviceId);
 	void joystickButtonUp(unsigned int buttonIndex, unsigned int deviceId);
+	/// The host knows (or no longer knows) the device's standard layout; without it the
+	/// standard axes and buttons are reset. Unknown ids are ignored.
+	void setJoystickStandardLayout(unsigned int deviceId, bool known);
+	/// Store a standard control of a device with the standard layout; nothing is dispatched (the
+	/// raw axis and button calls above dispatch the device's own reports). Unknown ids, devices
+	/// without the layout and values outside the enumerations are ignored.
+	void gamepadAxisMoved(GamepadAxis axis, float value, unsigned int deviceId);
+	void gamepadButtonChanged(GamepadButton button, bool pressed, unsigned int deviceId);
 
 	void touchesBegan(TouchInfo touch, std::vector<TouchInfo> touches, int ticks);
 	void touchesMoved(TouchInfo touch, std::vector<TouchInfo> touches, int ticks);
@@ -88,6 +136,8 @@ public:
 	JoystickInfo *getJoystickInfoByIndex(unsigned int index);
 	/// The first record with that id (its slot refreshed), or null. Owned by CoreInput.
 	JoystickInfo *getJoystickInfoByID(unsigned int deviceId);
+	/// The first connected device with the standard layout, or null. Owned by CoreInput.
+	JoystickInfo *getFirstGamepad();
 
 	/// When true, the left mouse button and mouse motion with it held are also reported as
 	/// touch events (touch id 0 at the mouse position). False by default.

@@ -1,6 +1,7 @@
 #include "KestruneTemplateApp.h"
 
 #include "DeferredDelete.h"
+#include "GamepadControls.h"
 #include "Globals.h"
 #include "KestruneView.h"
 #include "Level.h"
@@ -20,13 +21,13 @@
 
 using namespace Kestrune;
 
-KestruneTemplateApp::KestruneTemplateApp(KestruneView *view) : restartRequested(false), level(nullptr) {
+KestruneTemplateApp::KestruneTemplateApp(KestruneView *view) : restartRequested(false), level(nullptr), gamepad(nullptr) {
 	build(view, 0, 0, true, std::string(), 60);
 }
 
 KestruneTemplateApp::KestruneTemplateApp(KestruneView *view, int width, int height, bool fullScreen,
 	const std::string &runFolder, int frameRate)
-	: restartRequested(false), level(nullptr) {
+	: restartRequested(false), level(nullptr), gamepad(nullptr) {
 	build(view, width, height, fullScreen, runFolder, frameRate);
 }
 
@@ -66,6 +67,7 @@ void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool 
 	bgMusic->Play(true);
 
 	level = new Level();
+	gamepad = new GamepadControls(core->getInput());
 	restartRequested = false;
 }
 
@@ -76,6 +78,8 @@ KestruneTemplateApp::~KestruneTemplateApp() {
 	delete level;
 	level = nullptr;
 	flushDeletions();
+	delete gamepad;
+	gamepad = nullptr;
 	delete bgMusic;
 	bgMusic = nullptr;
 	delete core;
@@ -83,6 +87,8 @@ KestruneTemplateApp::~KestruneTemplateApp() {
 }
 
 bool KestruneTemplateApp::Update() {
+	if (gamepad && level)
+		gamepad->update(level->player, reticule);
 	const bool running = core->Update();
 	// Objects that ended themselves during the frame's update walk.
 	flushDeletions();

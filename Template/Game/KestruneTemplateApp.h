@@ -16,6 +16,8 @@ class Event;
 /// by one level step. A level is thrown away and built afresh between two frames when the
 /// player asks for it (N toggles the noise shaders and rebuilds, backspace rebuilds). Escape
 /// shuts the core down, which ends the host's main loop.
+class GamepadControls;
+
 class KestruneTemplateApp : public Kestrune::EventHandler {
 public:
 	/// Full screen at the main display's size; the data tree is the executable's folder.
@@ -32,7 +34,7 @@ public:
 	KestruneTemplateApp(const KestruneTemplateApp &) = delete;
 	KestruneTemplateApp &operator=(const KestruneTemplateApp &) = delete;
 
-	/// One tick: the core's frame, the deferred deletions, the cursor hidden again, the level's
+	/// One tick: the gamepad's controls, the core's frame, the deferred deletions, the cursor hidden again, the level's
 	/// step, then a rebuild when one was asked for. Returns what the core's frame returned.
 	bool Update();
 	/// Key-downs of N (shaders toggled, rebuild), backspace (rebuild) and Escape (quit).
@@ -42,6 +44,8 @@ public:
 	bool restartRequested;
 	/// Owned. Null when the core could not open a window.
 	Level *level;
+	/// The gamepad's controls, handed to the input object before each frame. Owned.
+	GamepadControls *gamepad;
 
 private:
 	void build(KestruneView *view, int width, int height, bool fullScreen, const std::string &runFolder, int frameRate);

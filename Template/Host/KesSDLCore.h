@@ -159,7 +159,9 @@ public:
 
 	/// Gamepad handling: opens devices as they attach (each gets the next device id, never
 	/// reused), reports their axes, hats (two axes each, after the plain axes) and buttons to
-	/// the input object, and closes them as they leave. Receives every SDL event through an
+	/// the input object, and closes them as they leave. A device in SDL's game controller
+	/// mapping database is also opened as a game controller: its record gets the standard
+	/// layout, and its sticks, triggers and buttons are stored there by their standard names. Receives every SDL event through an
 	/// event watch while the core lives; events of other kinds are ignored.
 	void handleGamepadEvent(const SDL_Event *event);
 	unsigned int getNumGamepads() const { return (unsigned int)gamepads.size(); }

@@ -9,9 +9,14 @@
 #include <vector>
 
 // Gamepads of the SDL platform core: devices opened as they attach, their axes, hats and
-// buttons reported to the input object.
+// buttons reported to the input object; devices SDL knows the layout of also give their
+// controls by standard name.
 
 namespace Kestrune {
+
+// The engine's standard axes and buttons are numbered as SDL's game controller numbers them.
+static_assert((int)SDL_CONTROLLER_AXIS_TRIGGERRIGHT == (int)GAMEPAD_AXIS_TRIGGER_RIGHT, "axis order");
+static_assert((int)SDL_CONTROLLER_BUTTON_DPAD_RIGHT == (int)GAMEPAD_BUTTON_DPAD_RIGHT, "button order");
 
 namespace {
 
@@ -26,7 +31,7 @@ int gamepadWatch(void *userData, SDL_Event *event) {
 
 /// One axis of a gamepad as the input object numbers them: the device's plain axes first,
 /// then two per hat.
-struct GamepadAxis {
+struct RawAxis {
 	int64_t logicalMin = -32768;
 	int64_t logicalMax = 32767;
 	bool isHatSwitch = false;
@@ -34,10 +39,12 @@ struct GamepadAxis {
 };
 
 struct SDLCore::GamepadDeviceEntry {
-	std::vector<GamepadAxis> axes;
+	std::vector<RawAxis> axes;
 	unsigned int numButtons = 0;
 	unsigned int deviceId = 0;     ///< The id given to the input object.
 	SDL_Joystick *device = nullptr; ///< Owned; closed when the entry goes.
+	/// Owned; the same device as a game controller, when SDL knows its layout; else null.
+	SDL_GameController *controller = nullptr;
 	int instanceId = -1;            ///< SDL's id of the open device.
 	unsigned int numPlainAxes = 0;
 	CoreInput *input = nullptr;     ///< Not owned.
@@ -66,6 +73,9 @@ void SDLCore::shutdownGamepad() {
 	}
 	SDL_DelEventWatch(gamepadWatch, this);
 	for (GamepadDeviceEntry *entry : gamepads) {
+		if (entry->controller) {
+			SDL_GameControllerClose(entry->controller);
+		}
 		SDL_JoystickClose(entry->device);
 		delete entry;
 	}
@@ -103,16 +113,22 @@ void SDLCore::addGamepad(int deviceIndex) {
 	entry->numPlainAxes = numAxes > 0 ? (unsigned int)numAxes : 0;
 	entry->axes.resize(entry->numPlainAxes);
 	for (int hat = 0; hat < numHats; hat++) {
-		GamepadAxis horizontal;
+		RawAxis horizontal;
 		horizontal.isHatSwitch = true;
-		GamepadAxis vertical;
+		RawAxis vertical;
 		vertical.isHatSecondAxis = true;
 		entry->axes.push_back(horizontal);
 		entry->axes.push_back(vertical);
 	}
 	entry->numButtons = numButtons > 0 ? (unsigned int)numButtons : 0;
+	if (SDL_IsGameController(deviceIndex)) {
+		entry->controller = SDL_GameControllerOpen(deviceIndex);
+	}
 	gamepads.push_back(entry);
 	input->addJoystick(entry->deviceId);
+	if (entry->controller) {
+		input->setJoystickStandardLayout(entry->deviceId, true);
+	}
 }
 
 void SDLCore::removeGamepad(GamepadDeviceEntry *entry) {
@@ -122,6 +138,9 @@ void SDLCore::removeGamepad(GamepadDeviceEntry *entry) {
 			gamepads.erase(gamepads.begin() + (long)i);
 			break;
 		}
+	}
+	if (entry->controller) {
+		SDL_GameControllerClose(entry->controller);
 	}
 	SDL_JoystickClose(entry->device);
 	delete entry;
@@ -145,7 +164,7 @@ void SDLCore::handleGamepadEvent(const SDL_Event *event) {
 			event->jaxis.axis >= entry->numPlainAxes) {
 			return;
 		}
-		GamepadAxis &axis = entry->axes[event->jaxis.axis];
+		RawAxis &axis = entry->axes[event->jaxis.axis];
 		int64_t value = event->jaxis.value;
 		if (value < axis.logicalMin) {
 			axis.logicalMin = value;
@@ -192,6 +211,28 @@ void SDLCore::handleGamepadEvent(const SDL_Event *event) {
 		} else {
 			input->joystickButtonUp(event->jbutton.button, entry->deviceId);
 		}
+		return;
+	}
+	case SDL_CONTROLLERAXISMOTION: {
+		GamepadDeviceEntry *entry = gamepadForInstance(event->caxis.which);
+		if (!entry || !entry->controller || event->caxis.axis >= GAMEPAD_AXIS_COUNT) {
+			return;
+		}
+		// SDL's axes come in the engine's order; sticks span -32768 to 32767, triggers 0 to 32767.
+		float value = event->caxis.value / 32767.0f;
+		value = value < -1.0f ? -1.0f : value;
+		input->gamepadAxisMoved((GamepadAxis)event->caxis.axis, value, entry->deviceId);
+		return;
+	}
+	case SDL_CONTROLLERBUTTONDOWN:
+	case SDL_CONTROLLERBUTTONUP: {
+		GamepadDeviceEntry *entry = gamepadForInstance(event->cbutton.which);
+		if (!entry || !entry->controller || event->cbutton.button >= GAMEPAD_BUTTON_COUNT) {
+			return;
+		}
+		// SDL's buttons up to the d-pad come in the engine's order.
+		input->gamepadButtonChanged((GamepadButton)event->cbutton.button, event->type == SDL_CONTROLLERBUTTONDOWN,
+			entry->deviceId);
 		return;
 	}
 	default:

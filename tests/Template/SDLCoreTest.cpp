@@ -378,6 +378,61 @@ TEST_F(HostCoreTest, AHatReportsNeutralOnBothAxesOnceAndARepeatReportsNothing) {
 	EXPECT_EQ(input->getNumJoysticks(), 0u);
 }
 
+// A pad SDL knows the layout of: the input record also carries its controls by standard name,
+// scaled to -1..1 for sticks and 0..1 for triggers; a device SDL cannot map has raw controls only.
+TEST_F(HostCoreTest, AGameControllerGivesItsSticksTriggersAndButtonsByStandardName) {
+	SDL_VirtualJoystickDesc pad;
+	SDL_zero(pad);
+	pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+	pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+	pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+	pad.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
+	pad.name = "test pad";
+	const int padIndex = SDL_JoystickAttachVirtualEx(&pad);
+	ASSERT_GE(padIndex, 0) << SDL_GetError();
+	SDL_Joystick *device = SDL_JoystickOpen(padIndex);
+	ASSERT_NE(device, nullptr) << SDL_GetError();
+	SDL_PumpEvents();
+	JoystickInfo *info = input->getFirstGamepad();
+	ASSERT_NE(info, nullptr);
+	EXPECT_TRUE(info->standardLayout);
+
+	SDL_JoystickSetVirtualButton(device, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+	SDL_JoystickSetVirtualButton(device, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_PRESSED);
+	SDL_JoystickSetVirtualAxis(device, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+	SDL_JoystickSetVirtualAxis(device, SDL_CONTROLLER_AXIS_RIGHTY, 16384);
+	SDL_JoystickSetVirtualAxis(device, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+	SDL_PumpEvents(); // as the main loop does before each frame
+	info = input->getFirstGamepad();
+	ASSERT_NE(info, nullptr);
+	EXPECT_TRUE(info->standardButtons[GAMEPAD_BUTTON_SOUTH]);
+	EXPECT_TRUE(info->standardButtons[GAMEPAD_BUTTON_DPAD_LEFT]);
+	EXPECT_FALSE(info->standardButtons[GAMEPAD_BUTTON_EAST]);
+	EXPECT_FLOAT_EQ(info->standardAxes[GAMEPAD_AXIS_LEFT_X], -1.0f);
+	EXPECT_NEAR(info->standardAxes[GAMEPAD_AXIS_RIGHT_Y], 0.5f, 0.001f);
+	EXPECT_FLOAT_EQ(info->standardAxes[GAMEPAD_AXIS_TRIGGER_RIGHT], 1.0f);
+	EXPECT_FLOAT_EQ(info->standardAxes[GAMEPAD_AXIS_TRIGGER_LEFT], 0.0f);
+	EXPECT_TRUE(info->buttonStates[SDL_CONTROLLER_BUTTON_A]) << "the raw report stays";
+
+	SDL_JoystickSetVirtualButton(device, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+	SDL_PumpEvents();
+	EXPECT_FALSE(input->getFirstGamepad()->standardButtons[GAMEPAD_BUTTON_SOUTH]);
+
+	SDL_JoystickClose(device);
+	SDL_JoystickDetachVirtual(padIndex);
+	SDL_PumpEvents();
+	EXPECT_EQ(input->getFirstGamepad(), nullptr);
+
+	// A stick with one axis and no known layout: raw controls only.
+	const int stickIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 1, 0, 0);
+	ASSERT_GE(stickIndex, 0) << SDL_GetError();
+	SDL_PumpEvents();
+	ASSERT_EQ(input->getNumJoysticks(), 1u);
+	EXPECT_EQ(input->getJoystickInfoByIndex(0)->standardLayout, SDL_IsGameController(stickIndex) == SDL_TRUE);
+	SDL_JoystickDetachVirtual(stickIndex);
+	SDL_PumpEvents();
+}
+
 TEST_F(HostCoreTest, TheCommandsFolderIsQuotedSoItsNameRunsNothing) {
 	namespace fs = std::filesystem;
 	const KesTest::ScratchFolder folder("host-command-quoting");

@@ -4,9 +4,11 @@
 
 namespace Kestrune {
 
-JoystickInfo::JoystickInfo() : deviceId(0), slot(0) {
+JoystickInfo::JoystickInfo() : deviceId(0), standardLayout(false), slot(0) {
 	std::fill(axisValues, axisValues + MAX_AXES, 0.0f);
 	std::fill(buttonStates, buttonStates + MAX_BUTTONS, false);
+	std::fill(standardAxes, standardAxes + GAMEPAD_AXIS_COUNT, 0.0f);
+	std::fill(standardButtons, standardButtons + GAMEPAD_BUTTON_COUNT, false);
 }
 
 CoreInput::CoreInput() : simulateTouchWithMouse(false), mousePosition(), deltaMousePosition() {
@@ -110,6 +112,39 @@ void CoreInput::joystickAxisMoved(unsigned int axisIndex, float value, unsigned 
 	event->axisValue = value;
 	event->joystickSlot = info->slot;
 	dispatchEvent(event, InputEvent::EVENT_JOYAXIS_MOVED);
+}
+
+void CoreInput::setJoystickStandardLayout(unsigned int deviceId, bool known) {
+	JoystickInfo *info = getJoystickInfoByID(deviceId);
+	if (!info) {
+		return;
+	}
+	info->standardLayout = known;
+	std::fill(info->standardAxes, info->standardAxes + GAMEPAD_AXIS_COUNT, 0.0f);
+	std::fill(info->standardButtons, info->standardButtons + GAMEPAD_BUTTON_COUNT, false);
+}
+
+void CoreInput::gamepadAxisMoved(GamepadAxis axis, float value, unsigned int deviceId) {
+	JoystickInfo *info = getJoystickInfoByID(deviceId);
+	if (info && info->standardLayout && axis >= 0 && axis < GAMEPAD_AXIS_COUNT) {
+		info->standardAxes[axis] = value;
+	}
+}
+
+void CoreInput::gamepadButtonChanged(GamepadButton button, bool pressed, unsigned int deviceId) {
+	JoystickInfo *info = getJoystickInfoByID(deviceId);
+	if (info && info->standardLayout && button >= 0 && button < GAMEPAD_BUTTON_COUNT) {
+		info->standardButtons[button] = pressed;
+	}
+}
+
+JoystickInfo *CoreInput::getFirstGamepad() {
+	for (const std::unique_ptr<JoystickInfo> &info : joysticks) {
+		if (info->standardLayout) {
+			return getJoystickInfoByID(info->deviceId);
+		}
+	}
+	return nullptr;
 }
 
 void CoreInput::joystickButtonDown(unsigned int buttonIndex, unsigned int deviceId) {

@@ -14,8 +14,11 @@
 #include "Level.h"
 #include "Player.h"
 #include "PhysicsSprite.h"
+#include "Reticule.h"
+#include "Weapon.h"
 #include "VexmoorPhysicsScreen.h"
 
+#include "KesCoreInput.h"
 #include "KesSDLCore.h"
 
 #include "ScriptedPlayer.h"
@@ -201,6 +204,82 @@ TEST_F(VexmoorEndToEnd, DMovesTheHeroAheadAndWJumps) {
 	EXPECT_LT(highest, beforeJump - 60) << "a held W jumps high";
 	ASSERT_TRUE(frames(40));
 	EXPECT_NEAR(hero()->getPosition().y, beforeJump, 40) << "and lands again";
+}
+
+// A pad SDL knows the layout of, made with SDL's virtual joystick and reached through the host's
+// gamepad handling: the left stick runs, the south button jumps, the right stick aims the
+// reticule and the right trigger fires; letting go gives the keyboard and mouse back.
+TEST_F(VexmoorEndToEnd, AGamepadRunsJumpsAimsAndFires) {
+	SDL_VirtualJoystickDesc desc;
+	SDL_zero(desc);
+	desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+	desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+	desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+	desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
+	desc.name = "virtual pad";
+	const int padIndex = SDL_JoystickAttachVirtualEx(&desc);
+	ASSERT_GE(padIndex, 0) << SDL_GetError();
+	SDL_Joystick *pad = SDL_JoystickOpen(padIndex);
+	ASSERT_NE(pad, nullptr) << SDL_GetError();
+	// The main loop pumps SDL's events before every frame.
+	auto padFrames = [&](int count) {
+		for (int i = 0; i < count; i++) {
+			SDL_PumpEvents();
+			if (!frames(1))
+				return false;
+		}
+		return true;
+	};
+	ASSERT_TRUE(padFrames(45)); // landed and running with the world
+	ASSERT_NE(core->getInput()->getFirstGamepad(), nullptr);
+
+	const double startX = hero()->getPosition().x;
+	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+	ASSERT_TRUE(padFrames(40));
+	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+	ASSERT_TRUE(padFrames(1));
+	EXPECT_GT(hero()->getPosition().x, startX + 40) << "the left stick runs ahead of the scroll";
+	EXPECT_EQ(moveRight, 0) << "and centred it lets go";
+	ASSERT_TRUE(padFrames(30));
+
+	const double beforeJump = hero()->getPosition().y;
+	SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+	double highest = beforeJump;
+	for (int i = 0; i < 30; i++) {
+		ASSERT_TRUE(padFrames(1));
+		highest = std::min(highest, hero()->getPosition().y);
+	}
+	SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+	EXPECT_LT(highest, beforeJump - 60) << "a held south button jumps high";
+	ASSERT_TRUE(padFrames(40));
+
+	// Right stick straight back: the reticule stands behind the hero's weapon.
+	Weapon *weapon = app->level->player->weapons.front();
+	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, -32768);
+	ASSERT_TRUE(padFrames(2));
+	ASSERT_TRUE(reticule->isHeld());
+	const Kestrune::Vector3 from = weapon->getConcatenatedMatrix().getPosition();
+	const Kestrune::Vector3 aim = reticule->getConcatenatedMatrix().getPosition();
+	EXPECT_LT(aim.x, from.x - 100);
+	EXPECT_NEAR(aim.y, from.y, 20);
+
+	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+	ASSERT_TRUE(padFrames(10));
+	EXPECT_TRUE(weapon->firing) << "the right trigger fires";
+	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+	ASSERT_TRUE(padFrames(2));
+	EXPECT_FALSE(weapon->firing);
+
+	// The mouse moving takes the reticule back.
+	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, 0);
+	mouse(SDL_MOUSEMOTION, 600, 180);
+	ASSERT_TRUE(padFrames(2));
+	EXPECT_FALSE(reticule->isHeld());
+	EXPECT_NEAR(reticule->position.x, 600 - kWidth / 2, 2);
+
+	SDL_JoystickClose(pad);
+	SDL_JoystickDetachVirtual(padIndex);
+	SDL_PumpEvents();
 }
 
 TEST_F(VexmoorEndToEnd, HeldFireAtTheEnemiesKillsOne) {
