@@ -90,6 +90,9 @@ public:
 	virtual void setCursor(int cursorType) = 0;
 	/// Does nothing here.
 	virtual void warpCursor(int x, int y);
+	/// The window's title (kept for windows the platform opens later); the platform shows it.
+	virtual void setWindowTitle(const String &title) { windowTitle = title; }
+	const String &getWindowTitle() const { return windowTitle; }
 
 	/// Registers a worker-thread object: creates the thread-list mutex on first use, links the
 	/// object to this core and to that mutex (its event mutex) and appends it to the thread
@@ -232,6 +235,7 @@ protected:
 	int monitorIndex;
 	int frames; ///< Frames since the last fps update.
 
+	String windowTitle = "Kestrune"; ///< See setWindowTitle.
 	CoreInput *input;          ///< Owned.
 	Renderer *renderer = nullptr; ///< Not owned; set by the platform core.
 	CoreServices *services;    ///< Owned; deleted with the core.

@@ -69,12 +69,32 @@ public:
 /// context is current and nothing twice.
 ///
 /// Ctrl plays the role of the command key for the editing shortcuts (core events 3-8).
+/// What a window opens with, by name; `SDLCore(view, options)` takes it.
+struct SDLCoreOptions {
+	/// Window size in pixels; 0 by 0 with fullScreen takes the main display's current size.
+	int width = 1280;
+	int height = 720;
+	bool fullScreen = false;
+	bool vSync = false;
+	/// Multisampling samples (0: none).
+	int aaLevel = 0;
+	/// Anisotropic filtering level of linearly filtered textures (0: off).
+	int anisotropyLevel = 0;
+	/// Frame-rate cap of the frame loop.
+	int frameRate = 60;
+	/// -1: the main display.
+	int monitorIndex = -1;
+	String title = "Kestrune";
+};
+
 class SDLCore : public Core {
 public:
 	/// view: not owned; may be null (no view attached). A 0 by 0 full-screen resolution takes
 	/// the main display's current size. monitorIndex -1 is the main display.
 	SDLCore(SDLHostView *view, int xRes, int yRes, bool fullScreen, bool vSync, int aaLevel,
 		int anisotropyLevel, int frameRate, int monitorIndex);
+	/// The same, from named options (the window opens with options.title).
+	SDLCore(SDLHostView *view, const SDLCoreOptions &options);
 	virtual ~SDLCore();
 
 	/// One frame: false at once after Shutdown; otherwise, under the render mutex, checkEvents,
@@ -94,6 +114,8 @@ public:
 	/// 1 text I-beam, 2 pointing hand, 3 crosshair, 4 resize left-right, 5 resize up-down,
 	/// 6 open hand (SDL's move cursor), anything else the arrow.
 	void setCursor(int cursorType) override;
+	/// Shows the title on the window now and on any window a later video mode opens.
+	void setWindowTitle(const String &title) override;
 	/// Moves the pointer to (x, y) window pixels and makes that the last pointer position, so
 	/// the next move's delta is taken from it.
 	void warpCursor(int x, int y) override;

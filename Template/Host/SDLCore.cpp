@@ -109,6 +109,12 @@ SDLCore::SDLCore(SDLHostView *view, int xRes, int yRes, bool fullScreen, bool vS
 	}
 }
 
+SDLCore::SDLCore(SDLHostView *view, const SDLCoreOptions &options)
+	: SDLCore(view, options.width, options.height, options.fullScreen, options.vSync, options.aaLevel,
+		  options.anisotropyLevel, options.frameRate, options.monitorIndex) {
+	setWindowTitle(options.title);
+}
+
 SDLCore::~SDLCore() {
 	printf("Shutting down SDL core\n");
 	fflush(stdout);
@@ -186,6 +192,13 @@ unsigned int SDLCore::getTicks() {
 }
 
 // Cursor
+
+void SDLCore::setWindowTitle(const String &title) {
+	Core::setWindowTitle(title);
+	if (window) {
+		SDL_SetWindowTitle(window, title.c_str());
+	}
+}
 
 void SDLCore::enableMouse(bool newval) {
 	SDL_ShowCursor(newval ? SDL_ENABLE : SDL_DISABLE);

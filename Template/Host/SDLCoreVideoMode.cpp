@@ -74,14 +74,14 @@ bool SDLCore::createWindowAndContext() {
 		int width = xRes > 0 ? xRes : 640;
 		int height = yRes > 0 ? yRes : 480;
 		Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
-		SDL_Window *created = SDL_CreateWindow("Kestrune", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+		SDL_Window *created = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
 			SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height, flags);
 		if (!created && wantedAA) {
 			Logger::log("Error creating pixel format!\n");
 			SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
 			SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 			wantedAA = 0;
-			created = SDL_CreateWindow("Kestrune", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+			created = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
 				SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height, flags);
 		}
 		if (!created) {

@@ -5,8 +5,6 @@
 #include "Kestrune.h"
 #include "KesSDLCore.h"
 
-#include <SDL.h>
-
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -52,7 +50,7 @@ void Scene3DApp::build(const Scene3DOptions &options) {
 		core->Shutdown();
 		return;
 	}
-	SDL_SetWindowTitle(core->getWindow(), "Kestrune 3D showcase");
+	core->setWindowTitle("Kestrune 3D showcase");
 
 	// The data folder joins the search path; the materials library, and the GLSL programs and
 	// pictures it names, are read from there. Materials must be loaded before the scene file,

@@ -433,6 +433,28 @@ TEST_F(HostCoreTest, AGameControllerGivesItsSticksTriggersAndButtonsByStandardNa
 	SDL_PumpEvents();
 }
 
+// The named options open the window they name, with its title; the title can change later and
+// is kept for a window a new video mode opens.
+TEST_F(HostCoreTest, NamedOptionsOpenTheWindowTheyNameWithItsTitle) {
+	core.reset();
+	SDLCoreOptions options;
+	options.width = 200;
+	options.height = 100;
+	options.title = "First program";
+	core = std::make_unique<SDLCore>(&view, options);
+	input = core->getInput();
+	ASSERT_NE(core->getWindow(), nullptr);
+	int w = 0, h = 0;
+	SDL_GetWindowSize(core->getWindow(), &w, &h);
+	EXPECT_EQ(w, 200);
+	EXPECT_EQ(h, 100);
+	EXPECT_STREQ(SDL_GetWindowTitle(core->getWindow()), "First program");
+
+	core->setWindowTitle("Renamed");
+	EXPECT_STREQ(SDL_GetWindowTitle(core->getWindow()), "Renamed");
+	EXPECT_EQ(core->getWindowTitle(), String("Renamed"));
+}
+
 TEST_F(HostCoreTest, TheCommandsFolderIsQuotedSoItsNameRunsNothing) {
 	namespace fs = std::filesystem;
 	const KesTest::ScratchFolder folder("host-command-quoting");

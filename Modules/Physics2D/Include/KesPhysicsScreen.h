@@ -15,6 +15,24 @@ namespace Kestrune {
 class Event;
 class ScreenEntity;
 
+/// A body's settings by name, for `addPhysicsChild(entity, options)`.
+struct PhysicsBodyOptions {
+	/// PhysicsScreenEntity::ENTITY_RECT, ENTITY_CIRCLE, ENTITY_MESH or ENTITY_EDGE.
+	int shape = PhysicsScreenEntity::ENTITY_RECT;
+	/// A static body never moves.
+	bool isStatic = false;
+	double friction = 0.5;
+	/// Mass per square unit.
+	double density = 1.0;
+	/// Bounciness, 0 (none) to 1.
+	double restitution = 0.0;
+	/// A sensor reports contacts but collides with nothing.
+	bool isSensor = false;
+	bool fixedRotation = false;
+	/// Box2D's collision group: bodies of one negative group never collide with each other.
+	int groupIndex = 0;
+};
+
 /// A screen with a Box2D world. Screen entities placed in it can be given a rigid body
 /// (`addPhysicsChild`) or a collision-only body that follows them (`addCollisionChild`); every
 /// draw of the screen steps the world once by the fixed `timeStep` and moves the entities to
@@ -76,6 +94,8 @@ public:
 	PhysicsScreenEntity *addPhysicsChild(ScreenEntity *newEntity, int entType, bool isStatic,
 		double friction, double density, double restitution, bool isSensor, bool fixedRotation,
 		int groupIndex = 0);
+	/// The same, with the body's settings by name.
+	PhysicsScreenEntity *addPhysicsChild(ScreenEntity *newEntity, const PhysicsBodyOptions &options);
 	/// Adds the entity to the screen with a collision-only body that follows it: its contacts
 	/// are reported, never solved. sensorOnly makes the fixture a sensor.
 	PhysicsScreenEntity *addCollisionChild(ScreenEntity *newEntity, int entType, int groupIndex = 0,

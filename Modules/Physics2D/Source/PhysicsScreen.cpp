@@ -102,6 +102,11 @@ PhysicsScreenEntity *PhysicsScreen::addPhysicsChild(ScreenEntity *newEntity, int
 		fixedRotation, groupIndex);
 }
 
+PhysicsScreenEntity *PhysicsScreen::addPhysicsChild(ScreenEntity *newEntity, const PhysicsBodyOptions &options) {
+	return addPhysicsChild(newEntity, options.shape, options.isStatic, options.friction, options.density,
+		options.restitution, options.isSensor, options.fixedRotation, options.groupIndex);
+}
+
 PhysicsScreenEntity *PhysicsScreen::addCollisionChild(ScreenEntity *newEntity, int entType, int groupIndex,
 	bool sensorOnly) {
 	KES_ASSERT(newEntity);

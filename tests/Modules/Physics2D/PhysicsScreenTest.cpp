@@ -88,6 +88,35 @@ TEST_F(PhysicsTest, TrackingAddingAndRemoving) {
 	EXPECT_FALSE(screen->testEntityAtPosition(plain, 0, 0));
 }
 
+// The named settings reach the body and its fixture as the long form gives them.
+TEST_F(PhysicsTest, NamedBodyOptionsGiveTheSameBodyAsTheLongForm) {
+	makeScreen();
+	PhysicsBodyOptions options;
+	options.shape = PhysicsScreenEntity::ENTITY_CIRCLE;
+	options.isStatic = true;
+	options.friction = 0.3;
+	options.density = 2.5;
+	options.restitution = 0.75;
+	options.isSensor = true;
+	options.fixedRotation = true;
+	options.groupIndex = -2;
+	PhysicsScreenEntity *named = screen->addPhysicsChild(entity(50, 50, 10, 10), options);
+	ASSERT_NE(named, nullptr);
+	EXPECT_EQ(named->fixture->GetShape()->GetType(), b2Shape::e_circle);
+	EXPECT_EQ(named->body->GetType(), b2_staticBody);
+	EXPECT_FLOAT_EQ(named->fixture->GetFriction(), 0.3f);
+	EXPECT_FLOAT_EQ(named->fixture->GetDensity(), 2.5f);
+	EXPECT_FLOAT_EQ(named->fixture->GetRestitution(), 0.75f);
+	EXPECT_TRUE(named->fixture->IsSensor());
+	EXPECT_TRUE(named->body->IsFixedRotation());
+	EXPECT_EQ(named->fixture->GetFilterData().groupIndex, -2);
+
+	PhysicsScreenEntity *plain = screen->addPhysicsChild(entity(100, 50, 10, 10), PhysicsBodyOptions());
+	EXPECT_EQ(plain->fixture->GetShape()->GetType(), b2Shape::e_polygon);
+	EXPECT_EQ(plain->body->GetType(), b2_dynamicBody);
+	EXPECT_FALSE(plain->fixture->IsSensor());
+}
+
 // Contract checks exist in debug builds only.
 #ifndef NDEBUG
 TEST_F(PhysicsTest, ANullOrAlreadyTrackedEntityIsAContractViolation) {
