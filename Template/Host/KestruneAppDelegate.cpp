@@ -21,3 +21,4 @@ double KestruneAppDelegate::clockSeconds() {
 void KestruneAppDelegate::sleepSeconds(double seconds) {
 	std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
+

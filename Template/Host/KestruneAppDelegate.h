@@ -12,6 +12,10 @@
 /// it its platform core, window and GL context.
 ///
 /// App needs a constructor App(KestruneView *) and bool Update().
+///
+/// run() returns 0 when the program ended normally, and 1 at once (after deleting the
+/// application) when the application's core could open no window, for instance without a
+/// display: the core has said why on standard error, and the program does not run invisibly.
 class KestruneAppDelegate {
 public:
 	explicit KestruneAppDelegate(KestruneView *view) : mainView(view) {}
@@ -28,6 +32,10 @@ public:
 
 	template <class App> int run() {
 		App *app = new App(mainView);
+		if (!mainView->getWindow()) {
+			delete app;
+			return 1;
+		}
 		timer.start(clockSeconds());
 		for (;;) {
 			double wait = timer.waitTime(clockSeconds());

@@ -9,6 +9,8 @@
 #include "KesThreaded.h"
 
 #include <SDL.h>
+
+#include <cstring>
 #include <epoxy/gl.h>
 
 #include <pthread.h>
@@ -79,6 +81,16 @@ SDLCore::SDLCore(SDLHostView *view, int xRes, int yRes, bool fullScreen, bool vS
 	startTime = monotonicNanoseconds();
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
 		videoInitialised = true;
+		// Without a display SDL falls back to drawing off screen, and the program would run
+		// with nobody seeing it. That only happens when asked for by name.
+		const char *driver = SDL_GetCurrentVideoDriver();
+		const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+		if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")) && !(asked && *asked)) {
+			Logger::log("No display: no window can be opened (DISPLAY and WAYLAND_DISPLAY are not set; "
+				"SDL_VIDEODRIVER=%s draws off screen on purpose)\n", driver);
+			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+			videoInitialised = false;
+		}
 	} else {
 		Logger::log("SDL video initialisation failed: %s\n", SDL_GetError());
 	}
