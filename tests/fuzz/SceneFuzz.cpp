@@ -1,0 +1,52 @@
+// The scene-file reader, through a file, with the meshes its mesh records embed. A scene it
+// accepts is saved again and must load back with the same static meshes and custom entities.
+
+#include "FuzzFiles.h"
+#include "KesCoreServices.h"
+#include "KesScene.h"
+#include "KesSceneEntity.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace Kestrune;
+
+namespace {
+
+/// Custom entities belong to whoever loaded the scene.
+void deleteCustomEntities(Scene &scene) {
+	for (SceneEntity *entity : scene.customEntities) delete entity;
+	scene.customEntities.clear();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+	// Scenes register with the services' scene manager and look up mesh materials in their
+	// resource manager; the services open the audio device when they are first reached.
+	setenv("ALSOFT_DRIVERS", "null", 1);
+	CoreServices::getInstance();
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	const std::string path = KesFuzz::writeScratchFile("scene", data, size);
+	Scene scene;
+	scene.ownsEntities = true;
+	scene.loadScene(String(path.c_str()));
+	if (scene.entities.empty() && scene.customEntities.empty()) return 0;
+
+	const std::string again = path + ".again";
+	scene.saveScene(String(again.c_str()));
+	Scene reloaded;
+	reloaded.ownsEntities = true;
+	reloaded.loadScene(String(again.c_str()));
+	const bool same = reloaded.getNumStaticGeometry() == scene.getNumStaticGeometry() &&
+		reloaded.customEntities.size() == scene.customEntities.size() &&
+		reloaded.hasLightmaps == scene.hasLightmaps;
+	deleteCustomEntities(reloaded);
+	deleteCustomEntities(scene);
+	if (!same) __builtin_trap();
+	return 0;
+}
