@@ -14,6 +14,10 @@ set(KES_FUZZ_HARNESSES
   scene SceneFuzz.cpp
   skeleton SkeletonFuzz.cpp
   animation AnimationFuzz.cpp
+  entity-instance EntityInstanceFuzz.cpp
+  sprite-sheet SpriteSheetFuzz.cpp
+  config ConfigFuzz.cpp
+  archive ArchiveFuzz.cpp
 )
 
 # What some harnesses need besides the engine: kes_fuzz_harness_extras(<target> <name>).
@@ -29,6 +33,11 @@ function(kes_fuzz_harness_extras target name)
   elseif(name STREQUAL "animation")
     # Plays animations on the test core's clock, on a skeleton built with the tests' file helpers.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestCore.cpp)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  elseif(name STREQUAL "entity-instance" OR name STREQUAL "sprite-sheet")
+    # Built, updated and drawn on the test core's clock through the recording renderer.
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestCore.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/RecordingRenderer.cpp)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   endif()
   target_include_directories(${target} PRIVATE ${fuzz_dir})
