@@ -1,5 +1,6 @@
 // Configuration files: read into a namespace, every entry read back as text and number, and
-// the namespace written out again and read back to the same number of entries.
+// the namespace written out again and read back. Keys that are no XML names are left out of a
+// written file, so the first round trip may lose entries; from then on nothing more is lost.
 
 #include "FuzzFiles.h"
 #include "KesConfig.h"
@@ -24,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	config.saveConfig("fuzz", String(again.c_str()));
 	Config reread;
 	reread.loadConfig("fuzz", String(again.c_str()));
-	if (reread.entries.size() != entries) __builtin_trap();
+	if (reread.entries.size() > entries) __builtin_trap();
+	reread.saveConfig("fuzz", String(again.c_str()));
+	Config third;
+	third.loadConfig("fuzz", String(again.c_str()));
+	if (third.entries.size() != reread.entries.size()) __builtin_trap();
 	return 0;
 }
