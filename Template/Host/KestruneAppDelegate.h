@@ -14,7 +14,7 @@
 /// App needs a constructor App(KestruneView *) and bool Update().
 ///
 /// run() returns 0 when the program ended normally, and 1 at once (after deleting the
-/// application) when the application's core could open no window, for instance without a
+/// application) when the platform core the application attached to the view could open no window, for instance without a
 /// display: the core has said why on standard error, and the program does not run invisibly.
 class KestruneAppDelegate {
 public:
@@ -32,7 +32,7 @@ public:
 
 	template <class App> int run() {
 		App *app = new App(mainView);
-		if (!mainView->getWindow()) {
+		if (mainView->getCore() && !mainView->getWindow()) {
 			delete app;
 			return 1;
 		}

@@ -18,7 +18,8 @@ set(errors "")
 # Public headers without a source of their own.
 set(headers_without_source
   KesAssert.h=foundation KesBase.h=foundation KesRectangle.h=foundation KesRotation.h=foundation
-  KesVector2.h=foundation KesVector3.h=foundation KesInputKeys.h=runtime Kestrune.h=services)
+  KesVector2.h=foundation KesVector3.h=foundation KesVersion.h=foundation KesInputKeys.h=runtime
+  Kestrune.h=services)
 # Headers declared below the layer of their source: the services accessor only forward-declares
 # the managers, so the runtime may call it; its source, which wires every manager, is the top.
 set(headers_declared_lower KesCoreServices.h=runtime)
