@@ -1,19 +1,20 @@
 #pragma once
 
-#include <cstdio>
+#include "KesLogger.h"
+
 #include <cstdlib>
 
 /// `KES_ASSERT(condition)` checks a contract of the engine's API (a pointer that may never be
-/// null, an index that must be in range) in debug builds: when the condition is false it prints
-/// the expression, the file and the line to stderr and aborts. With NDEBUG defined the check is
-/// compiled out and the condition is not evaluated, so it must have no side effects.
+/// null, an index that must be in range) in debug builds: when the condition is false it logs
+/// the expression, the file and the line as an error ("kestrune: error: assertion failed: ...")
+/// and aborts. With NDEBUG defined the check is compiled out and the condition is not
+/// evaluated, so it must have no side effects.
 
 namespace Kestrune {
 
-/// Prints the failed contract and aborts; called by `KES_ASSERT` only.
+/// Logs the failed contract and aborts; called by `KES_ASSERT` only.
 [[noreturn]] inline void assertionFailed(const char *expression, const char *file, int line) {
-	std::fprintf(stderr, "Kestrune assertion failed: %s (%s:%d)\n", expression, file, line);
-	std::fflush(stderr);
+	Logger::error("assertion failed: %s (%s:%d)", expression, file, line);
 	std::abort();
 }
 

@@ -17,9 +17,10 @@ namespace Kestrune {
 class Font : public KesBase {
 public:
 	/// Reads the whole file through OSBasics (so archives are searched) and opens a FreeType
-	/// face on it. A missing file logs "Invalid font file specified (<file>)" and leaves the font
-	/// not found and invalid; a file FreeType rejects logs "Error loading font <file>" and leaves
-	/// it found but invalid (no face: labels using it stay empty).
+	/// face on it. A file that cannot be opened logs "<file>: <cause>" ("no such file", "a
+	/// folder, not a file") and leaves the font not found and invalid; an empty file or one
+	/// FreeType rejects logs "<file>: empty file" or "<file>: not a font file FreeType can read
+	/// (<reason>)" and leaves it found but invalid (no face: labels using it stay empty).
 	explicit Font(const String &fileName);
 	/// Releases the face, the FreeType library instance and the file block.
 	virtual ~Font();

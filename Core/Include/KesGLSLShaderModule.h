@@ -43,7 +43,8 @@ public:
 	/// fileName and appended to the program list.
 	GLSLProgram *createGLSLProgram(const String &fileName, int type);
 	/// Compiles fileName into a new shader object for the program. A file that cannot be opened
-	/// changes nothing. A compile error prints "GLSL ERROR: <driver message>" and logs the file.
+	/// changes nothing and logs "<file>: <cause>"; a compile error logs "<file>: the GLSL program
+	/// does not compile: <driver message>".
 	void recreateGLSLProgram(GLSLProgram *program, const String &fileName, int type);
 	/// Reads one "param" element (name, type, default, min, max, auto) into the program's params
 	/// and returns the record. A non-element gives a Number named "Unknown".

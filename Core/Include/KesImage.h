@@ -17,7 +17,7 @@ public:
 	static constexpr int IMAGE_RGBA = 1;       ///< 4 bytes: red, green, blue, alpha
 	static constexpr int IMAGE_FLOAT_RGBA = 2; ///< 16 bytes: four 32-bit floats
 
-	/// Loads a PNG as RGBA; on failure logs "Error loading <file>" and stays empty (isLoaded false).
+	/// Loads a PNG as RGBA (see `loadPNG`); on failure it stays empty (isLoaded false).
 	explicit Image(const String &fileName);
 	/// A zeroed block of width × height pixels of the type.
 	Image(int width, int height, int type);
@@ -37,8 +37,16 @@ public:
 	/// Same as `loadPNG`.
 	bool loadImage(const String &fileName);
 	/// Decodes a PNG (through OSBasics, so archives are searched) into 8-bit RGBA. On any
-	/// failure one line is logged and the image is left as it was.
+	/// failure the image is left as it was and one error line names the file and the cause:
+	/// "data/hero.png: no such file", "...: a folder, not a file", "...: not a PNG file",
+	/// "...: empty file", "...: cannot decode the PNG (<libpng's reason>)".
 	bool loadPNG(const String &fileName);
+	/// `loadPNG` without the log line, for callers that log their own (a texture falling
+	/// back names the fallback too); `getLoadError` then says why it failed.
+	bool tryLoadPNG(const String &fileName);
+	/// Why the last load from a file failed, as logged after the file name; empty after a
+	/// load that succeeded.
+	const String &getLoadError() const { return loadError; }
 	/// Same as `savePNG`.
 	bool saveImage(const String &fileName);
 	/// Writes an 8-bit RGBA PNG to a plain file, top row first. RGB images get alpha 255 and
@@ -124,6 +132,7 @@ public:
 	int height;        ///< pixels
 	int brushPosX;
 	int brushPosY;
+	String loadError; ///< See getLoadError.
 };
 
 } // namespace Kestrune

@@ -40,9 +40,11 @@ public:
 	MaterialManager &operator=(const MaterialManager &) = delete;
 
 	/// The held texture loaded from exactly fileName, or a new one from the PNG file (premultiplied
-	/// when premultiplyAlpha is set). When the image cannot be loaded, logs "Error loading image,
-	/// using default texture." and returns the held texture loaded from "default/default.png", or
-	/// null when there is none.
+	/// when premultiplyAlpha is set). When the image cannot be loaded, returns the held texture
+	/// loaded from "default/default.png", or null when there is none, and logs one error line
+	/// naming the file, the cause and the fallback: "data/nope.png: no such file; using
+	/// default/default.png instead" (or "...; the fallback default/default.png is not loaded
+	/// either").
 	Texture *createTextureFromFile(const String &fileName, bool clamp, bool createMipmaps);
 	/// A new held texture from a copy of data (width × height pixels of the image pixel type).
 	Texture *createTexture(int width, int height, char *data, bool clamp, bool createMipmaps, int type);

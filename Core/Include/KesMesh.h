@@ -72,8 +72,9 @@ public:
 	Mesh &operator=(const Mesh &) = delete;
 
 	/// Appends the file's polygons (opened with `OSBasics::open(fileName, "rb")`) and takes its
-	/// mesh type. A file that cannot be opened or that is truncated or malformed logs one line
-	/// and leaves the mesh unchanged.
+	/// mesh type. A file that cannot be opened or that is truncated or malformed logs one error
+	/// line, "<file>: <cause>" ("no such file", "unreadable mesh file (...)"), and leaves the
+	/// mesh unchanged.
 	/// @return true when the file was loaded.
 	bool loadMesh(const String &fileName);
 	/// Reads a mesh from the current position of file (not owned) and appends its polygons;

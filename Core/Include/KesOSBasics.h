@@ -91,19 +91,30 @@ public:
 	/// True when the operating system can open `path` as a directory; the virtual file system
 	/// is not asked.
 	static bool isFolder(const String &path);
+	/// What `path` names, the virtual file system asked first and then the operating system:
+	/// OSFileEntry::TYPE_FOLDER, OSFileEntry::TYPE_FILE (anything else that exists), or -1
+	/// when there is nothing of that name.
+	static int itemType(const String &path);
 	/// `mkdir(path, 0775)` in the operating system's file system; returns its result.
 	static int createFolder(const String &path);
 	/// `remove(path)` (a file or an empty folder) in the operating system's file system;
 	/// returns its result.
 	static int removeItem(const String &path);
 
-	/// Loads an XML document through `open` (so archives are searched too): prints
-	/// "Reading xml from <path>" to standard output, reads the whole file and parses it.
-	/// An unopenable or empty file is a load error. TinyXML never opens files itself. A file
-	/// nesting elements more than 1024 levels deep is refused before TinyXML's (recursive)
-	/// parser sees it, with the error TIXML_ERROR_PARSING_ELEMENT.
+	/// Why `path` cannot be opened for reading, in a few words for a log line: "no such file",
+	/// "a folder, not a file", "not a regular file" or the system's reason ("permission
+	/// denied"). The virtual file system is asked first, as `open` does.
+	static String openError(const String &path);
+
+	/// Loads an XML document through `open` (so archives are searched too): logs "Reading xml
+	/// from <path>" (info), reads the whole file and parses it. An unopenable or empty file is
+	/// a load error. TinyXML never opens files itself. A file nesting elements more than 1024
+	/// levels deep is refused before TinyXML's (recursive) parser sees it, with the error
+	/// TIXML_ERROR_PARSING_ELEMENT.
+	/// @param why when not null, receives the cause of a failure for the caller's log line:
+	/// `openError`, "empty file", or TinyXML's description with the line it stopped at.
 	/// @return false on error; `doc->ErrorDesc()` then describes it.
-	static bool loadXMLDocument(TiXmlDocument *doc, const String &path);
+	static bool loadXMLDocument(TiXmlDocument *doc, const String &path, String *why = nullptr);
 	/// Prints the document to a plain file opened with `open(path, "w")`. Files inside the
 	/// virtual file system cannot be saved.
 	/// @return false when the file cannot be opened as a plain file or written.

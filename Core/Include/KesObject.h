@@ -71,9 +71,9 @@ public:
 	Object &operator=(const Object &) = delete;
 
 	/// Loads the XML form through `OSBasics` (archives are searched too). On success the root
-	/// is replaced by the document's first element; on failure it is left unchanged and
-	/// "Error loading xml file: ..." is logged. Elements nested deeper than MAX_BINARY_DEPTH
-	/// below the root fail the load.
+	/// is replaced by the document's first element; on failure it is left unchanged and one
+	/// error line names the file and the cause ("no such file", "not valid XML: ..."). Elements
+	/// nested deeper than MAX_BINARY_DEPTH below the root fail the load.
 	bool loadFromXML(const String &path);
 	/// As `loadFromXML` from UTF-8 text. Text shorter than 2 bytes fails without a message.
 	bool loadFromXMLString(const String &text);
@@ -83,9 +83,9 @@ public:
 	/// The XML form as text, exactly as `saveToXML` writes it.
 	String saveToXMLString();
 
-	/// Loads the binary form through `OSBasics`. Wrong magic, a truncated or corrupt file, or
-	/// nesting deeper than MAX_BINARY_DEPTH fail and leave the root unchanged; only the
-	/// unopenable file is not logged (the caller logs it).
+	/// Loads the binary form through `OSBasics`. A file that cannot be opened, wrong magic, a
+	/// truncated or corrupt file, or nesting deeper than MAX_BINARY_DEPTH fail, leave the root
+	/// unchanged and log one error line naming the file and the cause.
 	bool loadFromBinary(const String &path);
 	/// Loads the binary form from memory; the same checks as `loadFromBinary`. `data` is not kept.
 	bool loadFromBinaryData(const void *data, size_t size);

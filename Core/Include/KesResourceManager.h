@@ -26,7 +26,8 @@ public:
 	virtual ~ResourceManager();
 
 	/// Appends an archive file (e.g. "default.pak") or a folder to the end of the search path.
-	/// A failure is logged and otherwise ignored.
+	/// A failure is logged with the path and the cause (no such archive or folder, not an
+	/// archive PhysicsFS can read) and otherwise ignored.
 	void addArchive(const String &path);
 	/// Takes an archive or folder out of the search path.
 	/// @return non-zero on success.
@@ -37,6 +38,8 @@ public:
 	/// folder. File extensions are compared case-sensitively; hidden entries are skipped.
 	/// Textures, shaders, cube maps and materials are made by the core services' material
 	/// manager (skipped while it has none); programs by the registered shader modules.
+	/// A folder that does not exist (or is a file) is logged as an error and scans nothing; a
+	/// file skipped only for the case of its extension ("HERO.PNG") gets a warning.
 	void addDirResource(const String &folder, bool recursive);
 
 	/// Appends `resource` to the list (null is ignored).
@@ -80,8 +83,12 @@ private:
 	void addShadersFromFolder(MaterialManager *materials, const String &folder, bool recursive);
 	void addCubemapsFromFolder(MaterialManager *materials, const String &folder, bool recursive);
 	void addMaterialsFromFolder(MaterialManager *materials, const String &folder, bool recursive);
-	/// Loads a materials file; logs "XML Error: ..." and returns false when it does not parse.
+	/// Loads a materials file; logs "<path>: <cause>" and returns false when it does not parse.
 	static bool loadMaterialsFile(const OSFileEntry &file, TiXmlDocument *doc);
+	/// Warns about each file of the folder whose extension a scan takes in another case.
+	void reportMiscasedExtensions(const String &folder, bool recursive);
+	/// True for the extensions the scans take: png, mat, ttf and the shader modules' own.
+	bool scanTakesExtension(const String &extension);
 
 	/// Resource list, in look-up order. Refers to every resource; owns those in ownedResources.
 	std::vector<Resource *> resources;

@@ -18,7 +18,8 @@ class ScreenShape;
 /// itself (or when another file is loaded) as long as the root is still its child.
 ///
 /// A file that cannot be read, is corrupt, or lacks an entry the loader needs leaves its
-/// instance empty and logs one line ("Error loading entity instance..."); a nested file that
+/// instance empty and logs one error line naming the file and the cause ("data/crate.entity2d:
+/// no such file", "...: missing entry \"height\""); a nested file that
 /// fails leaves only its own instance empty and the rest of the tree loads. The same holds for
 /// the file whose entities would nest deeper than MAX_NESTING_DEPTH levels (counted from the
 /// outermost load, nested files included), and for a nested file that is already being loaded
@@ -44,8 +45,8 @@ public:
 	/// entity by entity), the file name, and the clone's first child as its root.
 	void applyClone(Entity *clone, bool deepClone, bool ignoreEditorOnly) override;
 
-	/// Replaces the tree with the one in the file. Failures are logged and leave the instance
-	/// empty ("Error loading entity instance." for a file that cannot be read).
+	/// Replaces the tree with the one in the file. Failures are logged ("<file>: <cause>") and
+	/// leave the instance empty.
 	/// @return true, always.
 	bool loadFromFile(const String &fileName);
 	/// Builds one entity and its subtree from an entity entry (not owned).

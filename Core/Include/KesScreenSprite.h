@@ -66,8 +66,9 @@ public:
 	void applyClone(Entity *clone, bool deepClone, bool ignoreEditorOnly) override;
 
 	/// Replaces the animations with those of the sprite sheet file; the picture and frame size
-	/// come from the file. A file that cannot be read returns false and leaves the sprite
-	/// without animations.
+	/// come from the file. A file that cannot be read returns false, logs one error line naming
+	/// it and the cause, and leaves the sprite without animations; an animation lacking its
+	/// name, frames or speed is skipped with a warning.
 	bool loadFromFile(const String &fileName);
 	/// A new animation (owned by the sprite) cut from the current picture and frame size; null,
 	/// and nothing added, when the sprite has no texture.

@@ -70,8 +70,8 @@ public:
 	/// The first parameter with exactly that name, or null.
 	LocalShaderParam *getLocalParamByName(const String &name) const;
 
-	/// Takes ownership of binding and files it under its mode (printing "Adding in/out target
-	/// binding" to standard output).
+	/// Takes ownership of binding and files it under its mode (logging "Adding in/out target
+	/// binding" as info).
 	void addRenderTargetBinding(RenderTargetBinding *binding);
 	unsigned int getNumRenderTargetBindings() const { return (unsigned int)renderTargetBindings.size(); }
 	RenderTargetBinding *getRenderTargetBinding(unsigned int index) const;

@@ -14,9 +14,11 @@ namespace Kestrune {
 /// follows the position, velocity and direction it is given, with distance attenuation between
 /// the reference and maximum distance.
 ///
-/// A file that cannot be decoded logs one line and leaves an empty sound (buffer 0) that plays
-/// silence. Without an audio device (no current OpenAL context) every operation is a silent
-/// no-op. A missing file falls back to "default/default.wav".
+/// A file that cannot be decoded logs one error line naming it and the cause ("not a WAV or Ogg
+/// Vorbis file", "not a WAV file (no RIFF magic)", ...) and leaves an empty sound (buffer 0)
+/// that plays silence. Without an audio device (no current OpenAL context) every operation is a
+/// silent no-op. A file that cannot be opened falls back to "default/default.wav", on one error
+/// line naming the file, the cause ("no such file", "a folder, not a file") and the fallback.
 ///
 /// The SoundManager must exist before the first Sound is made. Sounds deleted after the manager
 /// release nothing (the device took their buffers with it).
@@ -102,12 +104,13 @@ public:
 	/// @return the file actually loaded, after the "default/default.wav" substitution.
 	const String &getFileName() const { return fileName; }
 
-	/// Reads and clears OpenAL's error state; logs "SOUND ERROR: <label>: <message>" when set.
+	/// Reads and clears OpenAL's error state; logs "<label>: <message>" through `soundError`
+	/// when set.
 	/// @return the OpenAL error code (0 for none, and always 0 without an audio device).
 	int checkALError(const String &label);
-	/// Logs "SOUND ERROR: <message>" when `ok` is false.
+	/// Logs `message` through `soundError` when `ok` is false.
 	void soundCheck(bool ok, const String &message);
-	/// Logs "SOUND ERROR: <message>".
+	/// Logs an error line "<file>: <message>" ("Sound: <message>" for a sound made from bytes).
 	void soundError(const String &message);
 
 	/// Little-endian reads of 4 and 2 bytes at `data`.

@@ -36,7 +36,7 @@ void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool 
 	// The core makes the executable's folder, where the data tree lives, the working folder.
 	core = new SDLCore(view, width, height, fullScreen, false, 0, 0, frameRate, -1);
 	if (!runFolder.empty() && chdir(runFolder.c_str()) != 0)
-		Logger::log("Cannot enter the data folder %s\n", runFolder.c_str());
+		Logger::error("Cannot enter the data folder %s", runFolder.c_str());
 
 	CoreServices *services = CoreServices::getInstance();
 	if (!services->getRenderer()) {

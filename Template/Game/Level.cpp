@@ -217,7 +217,7 @@ Level::~Level() {
 
 void Level::bindNoise(Screen *layer, double *amount) {
 	if (screenShaderBindings(layer).empty()) {
-		Logger::log("Noise screen shader unavailable: the layer is drawn without it\n");
+		Logger::warning("Noise screen shader unavailable: the layer is drawn without it");
 		layer->clearScreenShader();
 		return;
 	}

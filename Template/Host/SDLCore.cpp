@@ -86,13 +86,13 @@ SDLCore::SDLCore(SDLHostView *view, int xRes, int yRes, bool fullScreen, bool vS
 		const char *driver = SDL_GetCurrentVideoDriver();
 		const char *asked = SDL_getenv("SDL_VIDEODRIVER");
 		if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")) && !(asked && *asked)) {
-			Logger::log("No display: no window can be opened (DISPLAY and WAYLAND_DISPLAY are not set; "
-				"SDL_VIDEODRIVER=%s draws off screen on purpose)\n", driver);
+			Logger::error("No display: no window can be opened (DISPLAY and WAYLAND_DISPLAY are not set; "
+				"SDL_VIDEODRIVER=%s draws off screen on purpose)", driver);
 			SDL_QuitSubSystem(SDL_INIT_VIDEO);
 			videoInitialised = false;
 		}
 	} else {
-		Logger::log("SDL video initialisation failed: %s\n", SDL_GetError());
+		Logger::error("SDL video initialisation failed: %s", SDL_GetError());
 	}
 	initGamepad();
 
@@ -128,8 +128,7 @@ SDLCore::SDLCore(SDLHostView *view, const SDLCoreOptions &options)
 }
 
 SDLCore::~SDLCore() {
-	printf("Shutting down SDL core\n");
-	fflush(stdout);
+	Logger::info("Shutting down SDL core");
 	if (view) {
 		view->setCore(nullptr);
 		view->setWindow(nullptr);
@@ -251,7 +250,7 @@ void SDLCore::createThread(Threaded *target) {
 	if (pthread_create(&thread, nullptr, threadEntry, target) == 0) {
 		pthread_detach(thread);
 	} else {
-		Logger::log("Cannot start a thread: %s\n", strerror(errno));
+		Logger::error("Cannot start a thread: %s", strerror(errno));
 	}
 }
 

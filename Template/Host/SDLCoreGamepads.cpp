@@ -56,7 +56,7 @@ void SDLCore::initGamepad() {
 	}
 	nextDeviceId = 0;
 	if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
-		Logger::log("Gamepads unavailable: %s\n", SDL_GetError());
+		Logger::warning("Gamepads unavailable: %s", SDL_GetError());
 		return;
 	}
 	gamepadsOpen = true;
@@ -99,7 +99,7 @@ void SDLCore::addGamepad(int deviceIndex) {
 	}
 	SDL_Joystick *device = SDL_JoystickOpen(deviceIndex);
 	if (!device) {
-		Logger::log("Cannot open gamepad %d: %s\n", deviceIndex, SDL_GetError());
+		Logger::error("Cannot open gamepad %d: %s", deviceIndex, SDL_GetError());
 		return;
 	}
 	GamepadDeviceEntry *entry = new GamepadDeviceEntry();

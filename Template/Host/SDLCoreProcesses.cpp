@@ -109,7 +109,7 @@ void SDLCore::createFolder(const String &folderPath) {
 	std::error_code error;
 	std::filesystem::create_directories(folderPath.c_str(), error);
 	if (error) {
-		Logger::log("Cannot create folder %s: %s\n", folderPath.c_str(), error.message().c_str());
+		Logger::error("Cannot create folder %s: %s", folderPath.c_str(), error.message().c_str());
 	}
 }
 
@@ -118,7 +118,7 @@ void SDLCore::copyDiskItem(const String &itemPath, const String &destItemPath) {
 	std::filesystem::copy(itemPath.c_str(), destItemPath.c_str(),
 		std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, error);
 	if (error) {
-		Logger::log("Cannot copy %s to %s: %s\n", itemPath.c_str(), destItemPath.c_str(), error.message().c_str());
+		Logger::error("Cannot copy %s to %s: %s", itemPath.c_str(), destItemPath.c_str(), error.message().c_str());
 	}
 }
 
@@ -134,7 +134,7 @@ void SDLCore::moveDiskItem(const String &itemPath, const String &destItemPath) {
 		}
 	}
 	if (error) {
-		Logger::log("Cannot move %s to %s: %s\n", itemPath.c_str(), destItemPath.c_str(), error.message().c_str());
+		Logger::error("Cannot move %s to %s: %s", itemPath.c_str(), destItemPath.c_str(), error.message().c_str());
 	}
 }
 
@@ -142,7 +142,7 @@ void SDLCore::removeDiskItem(const String &itemPath) {
 	std::error_code error;
 	std::filesystem::remove_all(itemPath.c_str(), error);
 	if (error) {
-		Logger::log("Cannot remove %s: %s\n", itemPath.c_str(), error.message().c_str());
+		Logger::error("Cannot remove %s: %s", itemPath.c_str(), error.message().c_str());
 	}
 }
 
@@ -190,19 +190,19 @@ std::vector<String> SDLCore::openFilePicker(std::vector<CoreFileExtension> exten
 
 void SDLCore::openURL(String url) {
 	if (!runProgram({"xdg-open", url.c_str()}, nullptr)) {
-		Logger::log("Cannot open %s\n", url.c_str());
+		Logger::error("Cannot open %s", url.c_str());
 	}
 }
 
 void SDLCore::openFileWithApplication(String file, String application) {
 	if (!runProgram({application.c_str(), file.c_str()}, nullptr)) {
-		Logger::log("Cannot open %s with %s\n", file.c_str(), application.c_str());
+		Logger::error("Cannot open %s with %s", file.c_str(), application.c_str());
 	}
 }
 
 void SDLCore::launchApplicationWithFile(String application, String file) {
 	if (!runProgram({application.c_str(), file.c_str()}, nullptr)) {
-		Logger::log("Cannot launch %s\n", application.c_str());
+		Logger::error("Cannot launch %s", application.c_str());
 	}
 }
 

@@ -20,7 +20,7 @@ void sdlScreenInfo(int *width, int *height, int *refreshRate) {
 	bool started = false;
 	if (!SDL_WasInit(SDL_INIT_VIDEO)) {
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-			Logger::log("Cannot read the display mode: %s\n", SDL_GetError());
+			Logger::error("Cannot read the display mode: %s", SDL_GetError());
 			return;
 		}
 		started = true;
@@ -37,7 +37,7 @@ void sdlScreenInfo(int *width, int *height, int *refreshRate) {
 			*refreshRate = mode.refresh_rate;
 		}
 	} else {
-		Logger::log("Cannot read the display mode: %s\n", SDL_GetError());
+		Logger::error("Cannot read the display mode: %s", SDL_GetError());
 	}
 	if (started) {
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -77,7 +77,7 @@ bool SDLCore::createWindowAndContext() {
 		SDL_Window *created = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
 			SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height, flags);
 		if (!created && wantedAA) {
-			Logger::log("Error creating pixel format!\n");
+			Logger::warning("No window with %d-sample antialiasing (%s): trying without", wantedAA, SDL_GetError());
 			SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
 			SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 			wantedAA = 0;
@@ -85,8 +85,7 @@ bool SDLCore::createWindowAndContext() {
 				SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height, flags);
 		}
 		if (!created) {
-			Logger::log("Error creating pixel format!\n");
-			Logger::log("SDL_CreateWindow failed: %s\n", SDL_GetError());
+			Logger::error("Cannot create the window: %s", SDL_GetError());
 			return false;
 		}
 		oldWindow = window;
@@ -102,7 +101,7 @@ bool SDLCore::createWindowAndContext() {
 	SDL_GLContext context = SDL_GL_CreateContext(window);
 	SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
 	if (!context) {
-		Logger::log("Failed to create open gl context: %s\n", SDL_GetError());
+		Logger::error("Cannot create the OpenGL context: %s", SDL_GetError());
 		if (oldWindow) {
 			// Keep the old window and context working.
 			SDL_DestroyWindow(window);
@@ -154,7 +153,7 @@ void SDLCore::setVideoMode(int xRes, int yRes, bool fullScreen, bool vSync, int 
 	if (fullScreen) {
 		int displays = SDL_GetNumVideoDisplays();
 		if (monitorIndex >= displays) {
-			Logger::log("Requested monitor index above available screens.\n");
+			Logger::warning("Monitor %d asked for, but there are %d: using the first", monitorIndex, displays);
 			monitorIndex = -1;
 		}
 		int display = monitorIndex >= 0 ? monitorIndex : 0;

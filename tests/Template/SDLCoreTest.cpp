@@ -544,13 +544,11 @@ public:
 TEST_F(HostCoreTest, ShutDownDeletesMaterialsTexturesAndShadersBeforeTheGLContext) {
 	CoreServices *services = CoreServices::getInstance();
 	ResourceManager *resources = services->getResourceManager();
-	::testing::internal::CaptureStdout();
 	::testing::internal::CaptureStderr();
 	resources->addArchive((std::string(KES_TEST_DATA_DIR) + "/materials").c_str());
 	resources->addDirResource("default", true);
 	resources->addDirResource("tex", false);
 	resources->addDirResource("shaders", false);
-	::testing::internal::GetCapturedStdout();
 	::testing::internal::GetCapturedStderr();
 	ASSERT_NE(resources->getResource(Resource::RESOURCE_MATERIAL, "Sampled"), nullptr);
 	ASSERT_NE(resources->getResource(Resource::RESOURCE_SHADER, "tint"), nullptr);
@@ -559,9 +557,9 @@ TEST_F(HostCoreTest, ShutDownDeletesMaterialsTexturesAndShadersBeforeTheGLContex
 	core->Update();
 	core->Update();
 
-	::testing::internal::CaptureStdout();
+	::testing::internal::CaptureStderr();
 	core.reset(); // under AddressSanitizer: no use after free, nothing deleted twice
-	::testing::internal::GetCapturedStdout();
+	::testing::internal::GetCapturedStderr();
 	input = nullptr;
 	EXPECT_TRUE(sawLiveContext);
 	EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
@@ -577,14 +575,14 @@ struct LoopApp {
 	static int closeAfter;  ///< The window's close button is pressed after this frame (0: never).
 	static bool deleted;
 	explicit LoopApp(KestruneView *view) {
-		::testing::internal::CaptureStdout();
+		::testing::internal::CaptureStderr();
 		core = new SDLCore(view, 120, 90, false, false, 0, 0, 60, -1);
-		::testing::internal::GetCapturedStdout();
+		::testing::internal::GetCapturedStderr();
 	}
 	~LoopApp() {
-		::testing::internal::CaptureStdout();
+		::testing::internal::CaptureStderr();
 		delete core;
-		::testing::internal::GetCapturedStdout();
+		::testing::internal::GetCapturedStderr();
 		deleted = true;
 	}
 	bool Update() {

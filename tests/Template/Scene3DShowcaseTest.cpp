@@ -43,16 +43,16 @@ protected:
 		options.dataFolder = KES_SCENE3D_DATA_DIR;
 		options.width = 640;
 		options.height = 360;
-		::testing::internal::CaptureStdout();
+		::testing::internal::CaptureStderr();
 		app = std::make_unique<Scene3DApp>(&view, options);
-		::testing::internal::GetCapturedStdout();
+		::testing::internal::GetCapturedStderr();
 		ASSERT_NE(app->core->getWindow(), nullptr);
 		ASSERT_NE(app->scene, nullptr);
 	}
 	void TearDown() override {
-		::testing::internal::CaptureStdout();
+		::testing::internal::CaptureStderr();
 		app.reset();
-		::testing::internal::GetCapturedStdout();
+		::testing::internal::GetCapturedStderr();
 	}
 
 	void frames(int count) {

@@ -50,15 +50,15 @@ protected:
 		options.width = 640;
 		options.height = 360;
 		options.fullScreen = false;
-		::testing::internal::CaptureStdout();
+		::testing::internal::CaptureStderr();
 		app = std::make_unique<ShowcaseApp>(&view, options);
-		::testing::internal::GetCapturedStdout();
+		::testing::internal::GetCapturedStderr();
 		ASSERT_NE(app->core->getWindow(), nullptr);
 	}
 	void TearDown() override {
-		::testing::internal::CaptureStdout();
+		::testing::internal::CaptureStderr();
 		app.reset();
-		::testing::internal::GetCapturedStdout();
+		::testing::internal::GetCapturedStderr();
 	}
 
 	void frames(int count) {

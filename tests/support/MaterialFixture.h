@@ -33,15 +33,13 @@ protected:
 		services->installModule(&module);
 	}
 
-	/// Mounts and scans the library, keeping what was printed meanwhile.
+	/// Mounts and scans the library, keeping what was logged meanwhile.
 	void loadLibrary() {
-		::testing::internal::CaptureStdout();
 		::testing::internal::CaptureStderr();
 		resources->addArchive(libraryFolder().c_str());
 		resources->addDirResource("default", true);
 		resources->addDirResource("tex", false);
 		resources->addDirResource("shaders", false);
-		scanOut = ::testing::internal::GetCapturedStdout();
 		scanErr = ::testing::internal::GetCapturedStderr();
 	}
 
@@ -59,8 +57,7 @@ protected:
 	Kestrune::MaterialManager *materials = nullptr;
 	/// Installed in the services; outlives them (the context is released in TearDown).
 	Kestrune::GLSLShaderModule module;
-	std::string scanOut;
-	std::string scanErr;
+	std::string scanErr; ///< What `loadLibrary` logged.
 };
 
 } // namespace KesTest

@@ -552,7 +552,6 @@ protected:
 			return;
 		services = CoreServices::getInstance();
 		services->installModule(&module);
-		::testing::internal::CaptureStdout();
 		::testing::internal::CaptureStderr();
 		// As the game mounts its data: the archive first, then the folders.
 		ResourceManager *resources = services->getResourceManager();
@@ -560,7 +559,6 @@ protected:
 		resources->addArchive(kRun.c_str());
 		resources->addDirResource("default", true);
 		resources->addDirResource("data/shaders", false);
-		::testing::internal::GetCapturedStdout();
 		scanLog = ::testing::internal::GetCapturedStderr();
 	}
 	void TearDown() override {
@@ -646,7 +644,8 @@ TEST_F(RunFolderTest, MaterialsHaveThePassesAndParametersTheGameBinds) {
 				EXPECT_TRUE(declared.count(param)) << c.material << " pass " << i << " lacks " << param;
 		}
 	}
-	EXPECT_EQ(scanLog.find("GLSL ERROR"), std::string::npos) << scanLog;
+	EXPECT_EQ(scanLog.find("the GLSL program does not compile"), std::string::npos) << scanLog;
+	EXPECT_EQ(scanLog.find("does not link"), std::string::npos) << scanLog;
 }
 
 TEST_F(RunFolderTest, NoiseAddsMovingGrainWithoutWashingThePictureOut) {

@@ -19,6 +19,8 @@ namespace Kestrune {
 namespace {
 
 const size_t kReadBlockSize = 32768;
+/// The clip played instead of a file that cannot be opened.
+const char *const kDefaultSound = "default/default.wav";
 // Sample rates outside this range are taken as a lying header, not as audio.
 const unsigned int kMinSampleRate = 100;
 const unsigned int kMaxSampleRate = 384000;
@@ -76,7 +78,7 @@ Sound::Sound(const char *data, int size, int channels, int frequency, int bitsPe
 }
 
 Sound::~Sound() {
-	Logger::log("destroying sound...\n");
+	Logger::info("destroying sound...");
 	if (!audioAvailable()) {
 		return;
 	}
@@ -104,12 +106,24 @@ void Sound::loadFile(String fileName) {
 	soundSource = 0;
 	buffer = 0;
 
+	// A file that cannot be opened is replaced by the default clip, on one line that names
+	// both; when the default clip is missing too, nothing is loaded.
 	String path = fileName;
+	bool readable = true;
 	OSFILE *probe = OSBasics::open(fileName, "rb");
 	if (probe) {
 		OSBasics::close(probe);
 	} else {
-		path = "default/default.wav";
+		const String why = OSBasics::openError(fileName);
+		path = kDefaultSound;
+		OSFILE *fallback = OSBasics::open(path, "rb");
+		if (fallback) {
+			OSBasics::close(fallback);
+			Logger::error("%s: %s; playing %s instead", fileName.c_str(), why.c_str(), kDefaultSound);
+		} else {
+			Logger::error("%s: %s; the fallback %s is missing too", fileName.c_str(), why.c_str(), kDefaultSound);
+			readable = false;
+		}
 	}
 
 	String extension;
@@ -117,10 +131,14 @@ void Sound::loadFile(String fileName) {
 	if (dot != String::npos) {
 		extension = path.substr(dot + 1);
 	}
-	if (extension == "wav" || extension == "WAV") {
+	if (!readable) {
+		// Already reported.
+	} else if (extension == "wav" || extension == "WAV") {
 		buffer = loadWAV(path);
 	} else if (extension == "ogg" || extension == "OGG") {
 		buffer = loadOGG(path);
+	} else {
+		Logger::error("%s: not a WAV or Ogg Vorbis file", path.c_str());
 	}
 	this->fileName = path;
 
@@ -140,7 +158,7 @@ unsigned int Sound::loadWAV(const String &path) {
 
 	OSFILE *file = OSBasics::open(path, "rb");
 	if (!file) {
-		soundError("LoadWav: Could not load wav from " + path);
+		Logger::error("%s: %s", path.c_str(), OSBasics::openError(path).c_str());
 		return 0;
 	}
 
@@ -148,45 +166,39 @@ unsigned int Sound::loadWAV(const String &path) {
 	// size. A header cut short ends the load; a wrong tag is reported and reading goes on.
 	unsigned char header[44];
 	if (OSBasics::read(header, sizeof(header), 1, file) != 1) {
-		soundError("LoadWav: Cannot read wav file " + path);
+		Logger::error("%s: not a WAV file (shorter than the 44-byte header)", path.c_str());
 		OSBasics::close(file);
 		return 0;
 	}
 	if (memcmp(header, "RIFF", 4) != 0) {
-		soundError("LoadWav: Wrong wav file format. This file is not a .wav file (no RIFF "
-		           "magic): " + path);
+		Logger::error("%s: not a WAV file (no RIFF magic)", path.c_str());
 	}
 	if (memcmp(header + 8, "WAVE", 4) != 0) {
-		soundError("LoadWav: Wrong wav file format. This file is not a .wav file (no WAVE "
-		           "format): " + path);
+		Logger::error("%s: not a WAV file (no WAVE format)", path.c_str());
 	}
 	if (memcmp(header + 12, "fmt ", 4) != 0) {
-		soundError("LoadWav: Wrong wav file format. This file is not a .wav file (no 'fmt ' "
-		           "subchunk): " + path);
+		Logger::error("%s: not a WAV file (no 'fmt ' subchunk)", path.c_str());
 	}
 	if (readByte32(header + 16) <= 15) {
-		soundError("Wrong wav file format. This file is not a .wav file ('fmt ' chunk too "
-		           "small, truncated file?): " + path);
+		Logger::error("%s: not a WAV file ('fmt ' chunk too small, truncated file?)", path.c_str());
 	}
 	if (readByte16(header + 20) != 1) {
-		soundError("LoadWav: Wrong wav file format. This file is not a .wav file (audio format "
-		           "is not PCM): " + path);
+		Logger::error("%s: unsupported WAV file (audio format is not PCM)", path.c_str());
 	}
 	unsigned int channels = readByte16(header + 22);
 	unsigned int sampleRate = readByte32(header + 24);
 	unsigned int bits = readByte16(header + 34);
 	if (memcmp(header + 36, "data", 4) != 0) {
-		soundError("LoadWav: Wrong wav file format. This file is not a .wav file (no data "
-		           "subchunk): " + path);
+		Logger::error("%s: unsupported WAV layout (no data subchunk after a 16-byte 'fmt ' chunk)", path.c_str());
 	}
 	unsigned int dataSize = readByte32(header + 40);
 
 	// What OpenAL would misread or reject: anything but 8/16-bit mono/stereo at a real rate.
 	if (channels < 1 || channels > 2 || (bits != 8 && bits != 16) ||
 	    sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) {
-		Logger::log("SOUND ERROR: LoadWav: Unsupported wav format (%u channels, %u Hz, %u "
-		            "bits): %s\n",
-		            channels, sampleRate, bits, path.c_str());
+		Logger::error("%s: unsupported WAV format (%u channels, %u Hz, %u bits): 8 or 16-bit mono or "
+		              "stereo plays",
+		              path.c_str(), channels, sampleRate, bits);
 		OSBasics::close(file);
 		return 0;
 	}
@@ -211,7 +223,8 @@ unsigned int Sound::loadWAV(const String &path) {
 	}
 	OSBasics::close(file);
 	if (data.size() < dataSize) {
-		soundError("LoadWav: Cannot read wav file " + path);
+		Logger::warning("%s: the file ends inside its sound data (%zu of %u bytes), playing what is there",
+		              path.c_str(), data.size(), dataSize);
 	}
 
 	// OpenAL takes whole frames only; a file cut mid-frame loses the partial frame.
@@ -223,7 +236,7 @@ unsigned int Sound::loadWAV(const String &path) {
 unsigned int Sound::loadOGG(const String &path) {
 	OSFILE *file = OSBasics::open(path, "rb");
 	if (!file) {
-		soundError("Error loading OGG file!\n");
+		Logger::error("%s: %s", path.c_str(), OSBasics::openError(path).c_str());
 		return 0;
 	}
 
@@ -237,24 +250,21 @@ unsigned int Sound::loadOGG(const String &path) {
 	int opened = ov_open_callbacks(file, &vorbisFile, nullptr, 0, callbacks);
 	if (opened < 0) {
 		// A failed open leaves the data source to the caller.
-		Logger::log("SOUND ERROR: Error opening OGG file %s: %s\n", path.c_str(),
-		            vorbisErrorText(opened));
+		Logger::error("%s: not an Ogg Vorbis file (%s)", path.c_str(), vorbisErrorText(opened));
 		OSBasics::close(file);
 		return 0;
 	}
 
 	vorbis_info *info = ov_info(&vorbisFile, -1);
 	if (!info || info->channels < 1 || info->rate < 1) {
-		Logger::log("SOUND ERROR: Error opening OGG file %s: no stream information\n",
-		            path.c_str());
+		Logger::error("%s: corrupt Ogg Vorbis file (no stream information)", path.c_str());
 		ov_clear(&vorbisFile);
 		return 0;
 	}
 	// OpenAL takes mono or stereo only: more channels would be played as garbled stereo.
 	if (info->channels > 2) {
-		Logger::log("SOUND ERROR: Error opening OGG file %s: %d channels, only mono and stereo "
-		            "are supported\n",
-		            path.c_str(), info->channels);
+		Logger::error("%s: unsupported Ogg Vorbis file (%d channels): mono and stereo play", path.c_str(),
+		              info->channels);
 		ov_clear(&vorbisFile);
 		return 0;
 	}
@@ -271,8 +281,7 @@ unsigned int Sound::loadOGG(const String &path) {
 			break;
 		}
 		if (data.size() + (size_t)got > (size_t)INT_MAX) {
-			Logger::log("SOUND ERROR: OGG file %s decodes to more than 2 GiB; cut short\n",
-			            path.c_str());
+			Logger::warning("%s: decodes to more than 2 GiB, cut short", path.c_str());
 			break;
 		}
 		data.insert(data.end(), block, block + got);
@@ -533,7 +542,10 @@ void Sound::soundCheck(bool ok, const String &message) {
 }
 
 void Sound::soundError(const String &message) {
-	Logger::log("SOUND ERROR: %s\n", message.c_str());
+	if (fileName.length() == 0)
+		Logger::error("Sound: %s", message.c_str());
+	else
+		Logger::error("%s: %s", fileName.c_str(), message.c_str());
 }
 
 unsigned int Sound::readByte32(const unsigned char *data) {

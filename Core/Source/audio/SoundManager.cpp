@@ -51,28 +51,28 @@ void SoundManager::initAL() {
 	// where a context exists.
 	if (alcGetCurrentContext()) {
 		alGetError();
-		Logger::log("AL already initialized\n");
+		Logger::warning("AL already initialized");
 	}
 
 	device = alcOpenDevice(nullptr);
 	if (!device) {
-		Logger::log("InitializeAL: Cannot open preferred device\n");
+		Logger::error("InitializeAL: Cannot open preferred device");
 		return;
 	}
 	if (alcGetError(device) != ALC_NO_ERROR) {
-		Logger::log("InitializeAL: The audio device reported an error after opening\n");
+		Logger::error("InitializeAL: The audio device reported an error after opening");
 		release();
 		return;
 	}
 
 	context = alcCreateContext(device, nullptr);
 	if (!context) {
-		Logger::log("InitializeAL: Could not create an audio context\n");
+		Logger::error("InitializeAL: Could not create an audio context");
 		release();
 		return;
 	}
 	if (!alcMakeContextCurrent(context) || alcGetError(device) != ALC_NO_ERROR) {
-		Logger::log("InitializeAL: Could not make the audio context current\n");
+		Logger::error("InitializeAL: Could not make the audio context current");
 		release();
 		return;
 	}
@@ -86,7 +86,7 @@ void SoundManager::initAL() {
 	alGetError();
 	alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
 
-	Logger::log("OpenAL initialized...\n");
+	Logger::info("OpenAL initialized...");
 }
 
 void SoundManager::setGlobalVolume(double volume) {

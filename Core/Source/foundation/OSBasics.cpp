@@ -1,8 +1,11 @@
 #include "KesOSBasics.h"
 
+#include "KesLogger.h"
 #include "XMLNesting.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -21,6 +24,13 @@ const size_t kMaxVirtualFolderPath = 128;
 bool physFSStat(const String &path, PHYSFS_Stat *stat) {
 	if (!PHYSFS_isInit()) return false;
 	return PHYSFS_stat(path.c_str(), stat) != 0;
+}
+
+/// The system's text for `code`, lower case first ("permission denied").
+String systemError(int code) {
+	std::string text = strerror(code);
+	if (!text.empty()) text[0] = static_cast<char>(tolower(static_cast<unsigned char>(text[0])));
+	return text;
 }
 
 } // namespace
@@ -94,7 +104,8 @@ OSFILE *OSBasics::open(const String &path, const String &mode) {
 		else
 			handle = PHYSFS_openRead(path.c_str());
 		if (!handle) {
-			printf("Error opening file from archive (%s)\n", path.c_str());
+			const char *reason = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+			Logger::error("%s: cannot be opened in the archive (%s)", path.c_str(), reason ? reason : "unknown error");
 			return nullptr;
 		}
 		OSFILE *file = new OSFILE();
@@ -219,11 +230,38 @@ std::vector<OSFileEntry> OSBasics::parsePhysFSFolder(const String &path, bool in
 	return entries;
 }
 
+String OSBasics::openError(const String &path) {
+	if (path.length() == 0) return "no file name given";
+	PHYSFS_Stat stat;
+	if (physFSStat(path, &stat)) {
+		if (stat.filetype == PHYSFS_FILETYPE_DIRECTORY) return "a folder, not a file";
+		return "cannot be read from the archive";
+	}
+	struct stat diskStat;
+	if (::stat(path.c_str(), &diskStat) != 0)
+		return errno == ENOENT || errno == ENOTDIR ? String("no such file") : systemError(errno);
+	if (S_ISDIR(diskStat.st_mode)) return "a folder, not a file";
+	if (!S_ISREG(diskStat.st_mode)) return "not a regular file";
+	FILE *probe = fopen(path.c_str(), "rb");
+	if (!probe) return systemError(errno);
+	fclose(probe);
+	return "cannot be opened";
+}
+
 bool OSBasics::isFolder(const String &path) {
 	DIR *dir = opendir(path.c_str());
 	if (!dir) return false;
 	closedir(dir);
 	return true;
+}
+
+int OSBasics::itemType(const String &path) {
+	PHYSFS_Stat stat;
+	if (physFSStat(path, &stat))
+		return stat.filetype == PHYSFS_FILETYPE_DIRECTORY ? OSFileEntry::TYPE_FOLDER : OSFileEntry::TYPE_FILE;
+	struct stat diskStat;
+	if (path.length() == 0 || ::stat(path.c_str(), &diskStat) != 0) return -1;
+	return S_ISDIR(diskStat.st_mode) ? OSFileEntry::TYPE_FOLDER : OSFileEntry::TYPE_FILE;
 }
 
 int OSBasics::createFolder(const String &path) { return mkdir(path.c_str(), 0775); }
@@ -232,13 +270,14 @@ int OSBasics::removeItem(const String &path) { return remove(path.c_str()); }
 
 // --- OSBasics: XML documents --------------------------------------------------------------
 
-bool OSBasics::loadXMLDocument(TiXmlDocument *doc, const String &path) {
-	printf("Reading xml from %s\n", path.c_str());
+bool OSBasics::loadXMLDocument(TiXmlDocument *doc, const String &path, String *why) {
+	Logger::info("Reading xml from %s", path.c_str());
 	doc->Clear();
 
 	OSFILE *file = open(path, "rb");
 	if (!file) {
 		doc->SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+		if (why) *why = openError(path);
 		return false;
 	}
 	long length = -1;
@@ -248,6 +287,7 @@ bool OSBasics::loadXMLDocument(TiXmlDocument *doc, const String &path) {
 		close(file);
 		doc->SetError(length == 0 ? TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY : TiXmlBase::TIXML_ERROR_OPENING_FILE,
 		              nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+		if (why) *why = length == 0 ? "empty file" : "the file's length cannot be read";
 		return false;
 	}
 
@@ -257,6 +297,7 @@ bool OSBasics::loadXMLDocument(TiXmlDocument *doc, const String &path) {
 	close(file);
 	if (got == 0) {
 		doc->SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+		if (why) *why = "the file cannot be read";
 		return false;
 	}
 
@@ -272,7 +313,13 @@ bool OSBasics::loadXMLDocument(TiXmlDocument *doc, const String &path) {
 	}
 	std::fill(buffer.begin() + out, buffer.end(), '\0');
 
-	return parseXMLText(doc, buffer.data(), TIXML_DEFAULT_ENCODING);
+	if (parseXMLText(doc, buffer.data(), TIXML_DEFAULT_ENCODING)) return true;
+	if (why) {
+		*why = "not valid XML: ";
+		*why += doc->ErrorDesc();
+		if (doc->ErrorRow() > 0) *why += " (line " + String::IntToString(doc->ErrorRow()) + ")";
+	}
+	return false;
 }
 
 bool OSBasics::saveXMLDocument(const TiXmlDocument *doc, const String &path) {

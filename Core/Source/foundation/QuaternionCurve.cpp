@@ -22,7 +22,7 @@ QuaternionCurve::QuaternionCurve(BezierCurve *wCurve, BezierCurve *xCurve, Bezie
 		first = false;
 	}
 	if (mismatch)
-		Logger::log("Rotation curve components differ in length; using %u keys\n", count);
+		Logger::warning("Rotation curve components differ in length; using %u keys", count);
 
 	for (unsigned int i = 0; i < count; i++) {
 		BezierPoint *w = wCurve->getControlPoint(i);
@@ -61,7 +61,7 @@ Quaternion QuaternionCurve::interpolate(unsigned int fromIndex, double t, bool s
 		const Quaternion &firstKey = tPoints[0].q2;
 		if (last.w != firstKey.w && last.x != firstKey.x && last.y != firstKey.y &&
 			last.z != firstKey.z)
-			Logger::log("size\n");
+			Logger::info("Rotation curve read past its last key: holding the last key");
 		return last;
 	}
 	if (t == 0.0)

@@ -29,7 +29,7 @@ void GLSLProgramParam::createParamData(int *paramType, const String &type, const
 		if (parts.size() == 2)
 			v->set(atof(parts[0].c_str()), atof(parts[1].c_str()));
 		else
-			Logger::log("Error: A Vector2 must have 2 values (%d provided)!\n", (int)parts.size());
+			Logger::error("A Vector2 must have 2 values (%d provided)", (int)parts.size());
 		*data = v;
 	} else if (type == "Vector3") {
 		*paramType = PARAM_VECTOR3;
@@ -38,7 +38,7 @@ void GLSLProgramParam::createParamData(int *paramType, const String &type, const
 		if (parts.size() == 3)
 			v->set(atof(parts[0].c_str()), atof(parts[1].c_str()), atof(parts[2].c_str()));
 		else
-			Logger::log("Error: A Vector3 must have 3 values (%d provided)!\n", (int)parts.size());
+			Logger::error("A Vector3 must have 3 values (%d provided)", (int)parts.size());
 		*data = v;
 	} else if (type == "Color") {
 		*paramType = PARAM_COLOR;
@@ -47,7 +47,7 @@ void GLSLProgramParam::createParamData(int *paramType, const String &type, const
 		if (parts.size() == 4)
 			c->setColor(atof(parts[0].c_str()), atof(parts[1].c_str()), atof(parts[2].c_str()), atof(parts[3].c_str()));
 		else
-			Logger::log("Error: A Color must have 4 values (%d provided)!\n", (int)parts.size());
+			Logger::error("A Color must have 4 values (%d provided)", (int)parts.size());
 		*data = c;
 	} else {
 		*paramType = PARAM_UNKNOWN;

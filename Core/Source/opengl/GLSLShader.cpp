@@ -63,7 +63,7 @@ void GLSLShader::linkProgram() {
 		std::vector<char> message((size_t)(length > 0 ? length : 0) + 1, '\0');
 		if (length > 0)
 			glGetProgramInfoLog(programObject, length, nullptr, message.data());
-		Logger::log("Error linking GLSL shader %s (%s, %s): %s\n", name.c_str(),
+		Logger::error("GLSL shader %s (%s, %s) does not link: %s", name.c_str(),
 			vertexProgram->getResourcePath().c_str(), fragmentProgram->getResourcePath().c_str(), message.data());
 	}
 }

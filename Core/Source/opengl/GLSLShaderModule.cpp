@@ -98,11 +98,11 @@ bool GLSLShaderModule::acceptsExtension(const String &extension) {
 
 Resource *GLSLShaderModule::createProgramFromFile(const String &extension, const String &fullPath) {
 	if (extension == "vert") {
-		Logger::log("Adding GLSL vertex program %s\n", fullPath.c_str());
+		Logger::info("Adding GLSL vertex program %s", fullPath.c_str());
 		return createGLSLProgram(fullPath, GLSLProgram::TYPE_VERTEX);
 	}
 	if (extension == "frag") {
-		Logger::log("Adding GLSL fragment program %s\n", fullPath.c_str());
+		Logger::info("Adding GLSL fragment program %s", fullPath.c_str());
 		return createGLSLProgram(fullPath, GLSLProgram::TYPE_FRAGMENT);
 	}
 	return nullptr;
@@ -123,14 +123,18 @@ void GLSLShaderModule::recreateGLSLProgram(GLSLProgram *program, const String &f
 		return;
 	OSFILE *file = OSBasics::open(fileName, "r");
 	if (!file) {
-		Logger::log("Error opening GLSL program %s\n", fileName.c_str());
+		Logger::error("%s: %s", fileName.c_str(), OSBasics::openError(fileName).c_str());
 		return;
 	}
 	OSBasics::seek(file, 0, SEEK_END);
 	long size = OSBasics::tell(file);
 	OSBasics::seek(file, 0, SEEK_SET);
 	if (size < 0 || size > kMaxProgramFileSize) {
-		Logger::log("Error reading GLSL program %s\n", fileName.c_str());
+		if (size < 0)
+			Logger::error("%s: the program's length cannot be read", fileName.c_str());
+		else
+			Logger::error("%s: a GLSL program of %ld bytes, more than the %ld accepted", fileName.c_str(), size,
+				long(kMaxProgramFileSize));
 		OSBasics::close(file);
 		return;
 	}
@@ -155,9 +159,8 @@ void GLSLShaderModule::recreateGLSLProgram(GLSLProgram *program, const String &f
 		std::vector<char> message((size_t)(length > 0 ? length : 0) + 1, '\0');
 		if (length > 0)
 			glGetShaderInfoLog(object, length, nullptr, message.data());
-		printf("GLSL ERROR: %s\n", message.data());
-		fflush(stdout);
-		Logger::log("Error compiling GLSL program %s: %s\n", fileName.c_str(), message.data());
+		// The driver's message may run over several lines; each gets the log's prefix.
+		Logger::error("%s: the GLSL program does not compile: %s", fileName.c_str(), message.data());
 	}
 }
 

@@ -67,7 +67,7 @@ OpenGLCubemap::OpenGLCubemap(Texture *t0, Texture *t1, Texture *t2, Texture *t3,
 	Texture *faces[6] = {t0, t1, t2, t3, t4, t5};
 	for (int i = 0; i < 6; i++) {
 		if (!faces[i]) {
-			Logger::log("Error creating cubemap: face %d has no texture\n", i);
+			Logger::error("Cannot create the cubemap: face %d has no texture", i);
 			return;
 		}
 	}

@@ -90,9 +90,9 @@ void setGLClearColor(const Color &c) {
 
 void logFramebufferStatus(const char *what) {
 	if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT) {
-		Logger::log("%s fbo generation successful\n", what);
+		Logger::info("%s fbo generation successful", what);
 	} else {
-		Logger::log("%s fbo generation failed\n", what);
+		Logger::error("%s fbo generation failed", what);
 	}
 }
 
@@ -172,7 +172,7 @@ void OpenGLRenderer::checkGLErrors() {
 		const unsigned int bit = 1u << ((error - GL_INVALID_ENUM) & 31u);
 		if (!(loggedGLErrors & bit)) {
 			loggedGLErrors |= bit;
-			Logger::log("GL error %s during a frame (further ones of this kind are not logged)\n",
+			Logger::error("GL error %s during a frame (further ones of this kind are not logged)",
 				glErrorName(error));
 		}
 	}

@@ -30,9 +30,16 @@ constexpr float kOneOver255 = 0.003921569f;
 /// Gaussian kernel: √(2π) in single precision, the normal distribution's scale.
 constexpr float kSqrtTwoPi = 2.5066283f;
 
-/// libpng errors come back through the jump buffer; its own messages are not printed, the
-/// loader logs one line instead.
-void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+/// Room for libpng's reason for a failed decode, kept for the loader's log line.
+const size_t kPNGReasonSize = 160;
+
+/// libpng errors come back through the jump buffer; its own messages are not printed: the
+/// reason is kept in the error pointer's buffer (kPNGReasonSize bytes) for the loader's line.
+void pngError(png_structp png, png_const_charp message) {
+	char *reason = static_cast<char *>(png_get_error_ptr(png));
+	if (reason) snprintf(reason, kPNGReasonSize, "%s", message ? message : "unknown error");
+	png_longjmp(png, 1);
+}
 void pngWarning(png_structp, png_const_charp) {}
 
 void pngReadFromOSFile(png_structp png, png_bytep data, png_size_t length) {
@@ -69,17 +76,17 @@ unsigned char clampByte(float value) {
 	return static_cast<unsigned char>(value);
 }
 
-/// Decodes an open PNG (signature already read) into a new bottom-up RGBA block. Kept free
-/// of objects with destructors: libpng leaves it through longjmp.
-bool decodePNG(OSFILE *file, unsigned char **outBlock, int *outWidth, int *outHeight) {
-	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+/// Decodes an open PNG (signature already read) into a new bottom-up RGBA block. On failure
+/// `reason` (kPNGReasonSize bytes) says why. Kept free of objects with destructors: libpng
+/// leaves it through longjmp.
+bool decodePNG(OSFILE *file, unsigned char **outBlock, int *outWidth, int *outHeight, char *reason) {
+	snprintf(reason, kPNGReasonSize, "out of memory");
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, pngError, pngWarning);
 	if (!png) {
-		Logger::log("Error creating png struct\n");
 		return false;
 	}
 	png_infop info = png_create_info_struct(png);
 	if (!info) {
-		Logger::log("Error creating info struct\n");
 		png_destroy_read_struct(&png, nullptr, nullptr);
 		return false;
 	}
@@ -87,7 +94,6 @@ bool decodePNG(OSFILE *file, unsigned char **outBlock, int *outWidth, int *outHe
 	unsigned char *volatile block = nullptr;
 	png_bytep *volatile rows = nullptr;
 	if (setjmp(png_jmpbuf(png))) {
-		Logger::log("Error setting jump thingie\n");
 		png_destroy_read_struct(&png, &info, nullptr);
 		free(block);
 		free(rows);
@@ -126,7 +132,7 @@ bool decodePNG(OSFILE *file, unsigned char **outBlock, int *outWidth, int *outHe
 	block = static_cast<unsigned char *>(malloc(size_t(height) * rowBytes));
 	rows = static_cast<png_bytep *>(malloc(sizeof(png_bytep) * height));
 	if (!block || !rows) {
-		Logger::log("Error allocating image memory\n");
+		snprintf(reason, kPNGReasonSize, "out of memory for %u x %u pixels", unsigned(width), unsigned(height));
 		png_destroy_read_struct(&png, &info, nullptr);
 		free(block);
 		free(rows);
@@ -192,9 +198,6 @@ Image::Image(const String &fileName)
 	: imageType(IMAGE_RGBA), pixelSize(4), loaded(false), pixels(nullptr), width(0), height(0),
 	  brushPosX(0), brushPosY(0) {
 	loaded = loadPNG(fileName);
-	if (!loaded) {
-		Logger::log("Error loading %s\n", fileName.c_str());
-	}
 }
 
 Image::Image(int width, int height, int type)
@@ -253,7 +256,7 @@ void Image::createEmpty(unsigned int newWidth, unsigned int newHeight) {
 	width = 0;
 	height = 0;
 	if (newWidth > unsigned(INT_MAX) || newHeight > unsigned(INT_MAX)) {
-		Logger::log("Error allocating image memory\n");
+		Logger::error("Image of %u x %u pixels: too large to allocate", newWidth, newHeight);
 		return;
 	}
 	size_t bytes = size_t(newWidth) * size_t(newHeight);
@@ -265,7 +268,7 @@ void Image::createEmpty(unsigned int newWidth, unsigned int newHeight) {
 	if (bytes == 0) return;
 	pixels = static_cast<char *>(calloc(bytes, 1));
 	if (!pixels) {
-		Logger::log("Error allocating image memory\n");
+		Logger::error("Image of %u x %u pixels: out of memory", newWidth, newHeight);
 		width = 0;
 		height = 0;
 	}
@@ -281,22 +284,32 @@ bool Image::isLoaded() const { return loaded; }
 bool Image::loadImage(const String &fileName) { return loadPNG(fileName); }
 
 bool Image::loadPNG(const String &fileName) {
+	if (tryLoadPNG(fileName)) return true;
+	Logger::error("%s: %s", fileName.c_str(), loadError.c_str());
+	return false;
+}
+
+bool Image::tryLoadPNG(const String &fileName) {
+	loadError = "";
 	OSFILE *file = OSBasics::open(fileName, "rb");
 	if (!file) {
-		Logger::log("Error opening png file\n");
+		loadError = OSBasics::openError(fileName);
 		return false;
 	}
 	png_byte signature[8];
-	if (OSBasics::read(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-		Logger::log("Error reading png signature\n");
+	size_t got = OSBasics::read(signature, 1, 8, file);
+	if (got != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+		loadError = got == 0 ? "empty file" : "not a PNG file";
 		OSBasics::close(file);
 		return false;
 	}
 	unsigned char *block = nullptr;
 	int newWidth = 0, newHeight = 0;
-	bool decoded = decodePNG(file, &block, &newWidth, &newHeight);
+	char reason[kPNGReasonSize] = "";
+	bool decoded = decodePNG(file, &block, &newWidth, &newHeight, reason);
 	OSBasics::close(file);
 	if (!decoded) {
+		loadError = String("cannot decode the PNG (") + reason + ")";
 		return false;
 	}
 	free(pixels);
@@ -310,7 +323,7 @@ bool Image::loadPNG(const String &fileName) {
 bool Image::saveImage(const String &fileName) { return savePNG(fileName); }
 
 bool Image::savePNG(const String &fileName) {
-	printf("Saving %dx%d image\n", width, height);
+	Logger::info("Saving %dx%d image to %s", width, height, fileName.c_str());
 	if (!pixels || width <= 0 || height <= 0) {
 		return false;
 	}

@@ -13,7 +13,7 @@ Material::Material(const String &name)
 	  blendingMode(0), name(name) {}
 
 Material::~Material() {
-	Logger::log("deleting material (%s)\n", name.c_str());
+	Logger::info("deleting material (%s)", name.c_str());
 	clearShaders();
 }
 

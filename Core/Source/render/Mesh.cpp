@@ -168,7 +168,7 @@ void Mesh::useVertexNormals(bool use) {
 bool Mesh::loadMesh(const String &fileName) {
 	OSFILE *file = OSBasics::open(fileName, "rb");
 	if (!file) {
-		Logger::log("Error opening mesh file %s", fileName.c_str());
+		Logger::error("%s: %s", fileName.c_str(), OSBasics::openError(fileName).c_str());
 		return false;
 	}
 	bool loaded = readMeshData(file, fileName.c_str());
@@ -192,7 +192,7 @@ bool Mesh::readMeshData(OSFILE *file, const char *sourceName) {
 	auto fail = [&](const char *why) {
 		for (Polygon *polygon : loaded)
 			delete polygon;
-		Logger::log("Error loading mesh %s: %s\n", sourceName, why);
+		Logger::error("%s: unreadable mesh file (%s)", sourceName, why);
 		return false;
 	};
 	auto readExactly = [&](unsigned char *buffer, size_t size) {
@@ -274,7 +274,7 @@ bool Mesh::readMeshData(OSFILE *file, const char *sourceName) {
 bool Mesh::saveToFile(const String &fileName) {
 	OSFILE *file = OSBasics::open(fileName, "wb");
 	if (!file) {
-		Logger::log("Error opening mesh file for saving: %s\n", fileName.c_str());
+		Logger::error("%s: cannot be opened for writing the mesh", fileName.c_str());
 		return false;
 	}
 	bool written = saveToFile(file);

@@ -1,5 +1,7 @@
 #include "KesShaderBinding.h"
 
+#include "KesLogger.h"
+
 #include <cstdio>
 
 namespace Kestrune {
@@ -61,10 +63,10 @@ void ShaderBinding::addRenderTargetBinding(RenderTargetBinding *binding) {
 		return;
 	renderTargetBindings.push_back(binding);
 	if (binding->mode == RenderTargetBinding::MODE_OUT) {
-		printf("Adding out target binding [%s]\n", binding->id.c_str());
+		Logger::info("Adding out target binding [%s]", binding->id.c_str());
 		outTargetBindings.push_back(binding);
 	} else {
-		printf("Adding in target binding [%s] [%s]\n", binding->id.c_str(), binding->name.c_str());
+		Logger::info("Adding in target binding [%s] [%s]", binding->id.c_str(), binding->name.c_str());
 		inTargetBindings.push_back(binding);
 	}
 }

@@ -32,6 +32,7 @@ BinaryObjectReader::BinaryObjectReader(const String &path, Object *target)
 	  position(0), depth(0) {
 	inFile = OSBasics::open(path, "rb");
 	if (!inFile) {
+		Logger::error("%s: %s", path.c_str(), OSBasics::openError(path).c_str());
 		return;
 	}
 	fileOpened = true;
@@ -64,7 +65,10 @@ BinaryObjectReader::~BinaryObjectReader() {
 }
 
 bool BinaryObjectReader::fail(const char *why) {
-	Logger::log("Error loading binary object %s: %s\n", path.empty() ? "(memory)" : path.c_str(), why);
+	if (path.empty())
+		Logger::error("Binary object data in memory: %s", why);
+	else
+		Logger::error("%s: unreadable binary object file (%s)", path.c_str(), why);
 	return false;
 }
 

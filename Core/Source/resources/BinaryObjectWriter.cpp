@@ -114,19 +114,19 @@ bool BinaryObjectWriter::writeToData(std::vector<uint8_t> &out) {
 	parseKeysFromObjectEntry(&source->root);
 
 	if (keys.size() > MAX_KEY_COUNT) {
-		Logger::log("Error writing binary object: %u distinct names, at most %u fit\n",
+		Logger::error("Error writing binary object: %u distinct names, at most %u fit",
 			(unsigned)keys.size(), (unsigned)MAX_KEY_COUNT);
 		return false;
 	}
 	for (const String &key : keys) {
 		if (key.length() > MAX_KEY_LENGTH) {
-			Logger::log("Error writing binary object: a name of %u bytes, at most %u fit\n",
+			Logger::error("Error writing binary object: a name of %u bytes, at most %u fit",
 				(unsigned)key.length(), (unsigned)MAX_KEY_LENGTH);
 			return false;
 		}
 	}
 	if (treeDepth(&source->root, Object::MAX_BINARY_DEPTH) > Object::MAX_BINARY_DEPTH) {
-		Logger::log("Error writing binary object: entries nested deeper than %d levels\n",
+		Logger::error("Error writing binary object: entries nested deeper than %d levels",
 			Object::MAX_BINARY_DEPTH);
 		return false;
 	}
@@ -155,13 +155,13 @@ bool BinaryObjectWriter::writeToFile(const String &path) {
 	}
 	OSFILE *file = OSBasics::open(path, "wb");
 	if (!file) {
-		Logger::log("Error opening %s for writing\n", path.c_str());
+		Logger::error("%s: cannot be opened for writing", path.c_str());
 		return false;
 	}
 	size_t written = OSBasics::write(data.data(), 1, data.size(), file);
 	int closed = OSBasics::close(file);
 	if (written != data.size() || closed != 0) {
-		Logger::log("Error writing %s\n", path.c_str());
+		Logger::error("%s: cannot be written whole", path.c_str());
 		return false;
 	}
 	return true;

@@ -79,7 +79,7 @@ ShaderRenderTarget *renderTargetFromXML(TiXmlElement *target, Renderer *renderer
 	}
 	// Sizes come from the file: only finite sizes a texture can have reach the renderer.
 	if (!usableRenderTargetSide(renderTarget->width) || !usableRenderTargetSide(renderTarget->height)) {
-		Logger::log("Error: render target %s has an unusable size (%g x %g), skipping it\n",
+		Logger::error("Render target %s has an unusable size (%g x %g), skipping it",
 			renderTarget->id.c_str(), renderTarget->width, renderTarget->height);
 		delete renderTarget;
 		return nullptr;
@@ -165,7 +165,7 @@ void readPassTargetTextures(TiXmlElement *pass, ShaderBinding *binding,
 			binding->addRenderTargetBinding(targetBinding);
 			for (ShaderRenderTarget *renderTarget : renderTargets) {
 				if (renderTarget->id == targetBinding->id) {
-					printf("Assigning texture to %s\n", targetBinding->id.c_str());
+					Logger::info("Assigning texture to %s", targetBinding->id.c_str());
 					targetBinding->texture = renderTarget->texture;
 					targetBinding->width = renderTarget->width;
 					targetBinding->height = renderTarget->height;
@@ -215,22 +215,37 @@ Texture *MaterialManager::createTextureFromFile(const String &fileName, bool cla
 		return held;
 
 	Renderer *renderer = currentRenderer();
-	Image *image = new Image(fileName);
+	Image image;
 	Texture *texture = nullptr;
-	if (image->isLoaded() && renderer) {
+	String why;
+	if (!image.tryLoadPNG(fileName)) {
+		why = image.getLoadError();
+	} else if (!renderer) {
+		why = "no renderer to make a texture of it";
+	} else {
 		if (premultiplyAlpha)
-			image->premultiplyAlpha();
-		texture = renderer->createTexture(image->getWidth(), image->getHeight(), image->getPixels(), clamp,
+			image.premultiplyAlpha();
+		texture = renderer->createTexture(image.getWidth(), image.getHeight(), image.getPixels(), clamp,
 			createMipmaps, Image::IMAGE_RGBA);
+		if (!texture)
+			why = "the renderer cannot make a texture of it";
 	}
-	delete image;
 	if (texture) {
 		textures.push_back(texture);
 		texture->setResourcePath(fileName);
 		return texture;
 	}
-	Logger::log("Error loading image, using default texture.\n");
-	return getTextureByResourcePath(ResourceManager::DEFAULT_TEXTURE);
+	// One line names the file, the cause and what is drawn instead.
+	const String fallbackName = ResourceManager::DEFAULT_TEXTURE;
+	Texture *fallback = fileName == fallbackName ? nullptr : getTextureByResourcePath(fallbackName);
+	if (fallback)
+		Logger::error("%s: %s; using %s instead", fileName.c_str(), why.c_str(), fallbackName.c_str());
+	else if (fileName == fallbackName)
+		Logger::error("%s: %s", fileName.c_str(), why.c_str());
+	else
+		Logger::error("%s: %s; the fallback %s is not loaded either", fileName.c_str(), why.c_str(),
+			fallbackName.c_str());
+	return fallback;
 }
 
 Texture *MaterialManager::createTexture(int width, int height, char *data, bool clamp, bool createMipmaps,
@@ -366,7 +381,7 @@ Cubemap *MaterialManager::cubemapFromXMLNode(TiXmlNode *node) {
 	String name = attribute(element, "name");
 	std::vector<String> faceNames = elementText(element).split(",");
 	if (faceNames.size() != 6) {
-		Logger::log("Error: A cubemap must contain 6 images \n");
+		Logger::error("Cubemap %s: it must name 6 images, not %u", name.c_str(), unsigned(faceNames.size()));
 		return nullptr;
 	}
 	ResourceManager *resourceManager = currentResourceManager();
@@ -374,7 +389,7 @@ Cubemap *MaterialManager::cubemapFromXMLNode(TiXmlNode *node) {
 	for (int i = 0; i < 6; i++) {
 		faces[i] = static_cast<Texture *>(resourceManager->getResource(Resource::RESOURCE_TEXTURE, faceNames[i]));
 		if (!faces[i]) {
-			Logger::log("Error: cubemap %s has no texture %s, skipping it\n", name.c_str(), faceNames[i].c_str());
+			Logger::error("Cubemap %s has no texture %s, skipping it", name.c_str(), faceNames[i].c_str());
 			return nullptr;
 		}
 	}
@@ -425,13 +440,16 @@ Material *MaterialManager::materialFromXMLNode(TiXmlNode *node) {
 std::vector<Material *> MaterialManager::loadMaterialsFromFile(String fileName) {
 	std::vector<Material *> result;
 	TiXmlDocument doc;
-	if (!OSBasics::loadXMLDocument(&doc, fileName)) {
-		Logger::log("XML Error: %s\n", doc.ErrorDesc());
+	String why;
+	if (!OSBasics::loadXMLDocument(&doc, fileName, &why)) {
+		Logger::error("%s: %s", fileName.c_str(), why.c_str());
 		return result;
 	}
 	TiXmlElement *root = doc.RootElement();
-	if (!root)
+	if (!root) {
+		Logger::error("%s: not a materials file (no root element)", fileName.c_str());
 		return result;
+	}
 	TiXmlElement *section = root->FirstChildElement("materials");
 	if (!section)
 		return result;

@@ -212,18 +212,19 @@ Object::~Object() {}
 
 bool Object::loadFromXML(const String &path) {
 	TiXmlDocument document;
-	if (!OSBasics::loadXMLDocument(&document, path)) {
-		Logger::log("Error loading xml file: %s\n", document.ErrorDesc());
+	String why;
+	if (!OSBasics::loadXMLDocument(&document, path, &why)) {
+		Logger::error("%s: %s", path.c_str(), why.c_str());
 		return false;
 	}
 	const TiXmlElement *element = document.RootElement();
 	if (!element) {
-		Logger::log("Error loading xml file: %s\n", "the document has no element");
+		Logger::error("%s: the document has no element", path.c_str());
 		return false;
 	}
 	ObjectEntry loaded;
 	if (!readElement(element, &loaded, 0)) {
-		Logger::log("Error loading xml file: %s\n", "elements nested too deeply");
+		Logger::error("%s: elements nested too deeply", path.c_str());
 		return false;
 	}
 	root.swapContents(loaded);
@@ -237,17 +238,17 @@ bool Object::loadFromXMLString(const String &text) {
 	TiXmlDocument document;
 	std::vector<char> padded = paddedXMLText(text.c_str(), text.length());
 	if (!parseXMLText(&document, padded.data(), TIXML_ENCODING_UTF8)) {
-		Logger::log("Error loading xml string: %s\n", document.ErrorDesc());
+		Logger::error("Error loading xml string: %s", document.ErrorDesc());
 		return false;
 	}
 	const TiXmlElement *element = document.RootElement();
 	if (!element) {
-		Logger::log("Error loading xml string: %s\n", "the document has no element");
+		Logger::error("Error loading xml string: %s", "the document has no element");
 		return false;
 	}
 	ObjectEntry loaded;
 	if (!readElement(element, &loaded, 0)) {
-		Logger::log("Error loading xml string: %s\n", "elements nested too deeply");
+		Logger::error("Error loading xml string: %s", "elements nested too deeply");
 		return false;
 	}
 	root.swapContents(loaded);
@@ -258,7 +259,7 @@ bool Object::saveToXML(const String &path) {
 	TiXmlDocument document;
 	buildDocument(root, document);
 	if (!OSBasics::saveXMLDocument(&document, path)) {
-		Logger::log("Error saving xml file %s\n", path.c_str());
+		Logger::error("%s: cannot be written as XML", path.c_str());
 		return false;
 	}
 	return true;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <physfs.h>
+#include <sys/stat.h>
 #include <tinyxml.h>
 
 namespace Kestrune {
@@ -47,12 +48,13 @@ ResourceManager::ResourceManager() : physFSUser(false) {
 		physFSUsers = 1;
 		physFSUser = true;
 	} else {
-		Logger::log("Error initialising PhysicsFS: %s\n", PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+		const char *reason = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+		Logger::error("Cannot start PhysicsFS: %s", reason ? reason : "unknown error");
 	}
 }
 
 ResourceManager::~ResourceManager() {
-	printf("Shutting down resource manager...\n");
+	Logger::info("Shutting down resource manager...");
 	if (physFSUser && --physFSUsers == 0) PHYSFS_deinit();
 	// The material manager may already be gone, so the resources it owned are not touched.
 	for (Resource *resource : ownedResources) delete resource;
@@ -61,11 +63,19 @@ ResourceManager::~ResourceManager() {
 }
 
 void ResourceManager::addArchive(const String &path) {
-	if (PHYSFS_mount(path.c_str(), nullptr, 1))
-		Logger::log("Added archive: %s\n", path.c_str());
+	if (PHYSFS_mount(path.c_str(), nullptr, 1)) {
+		Logger::info("Added archive: %s", path.c_str());
+		return;
+	}
+	const char *reason = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+	struct stat info;
+	if (path.length() == 0 || ::stat(path.c_str(), &info) != 0)
+		Logger::error("%s: cannot add it to the search path: no such archive or folder", path.c_str());
+	else if (S_ISREG(info.st_mode))
+		Logger::error("%s: cannot add it to the search path: not an archive PhysicsFS can read (%s)", path.c_str(),
+		              reason ? reason : "unknown error");
 	else
-		Logger::log("Error adding archive to resource manager... %s\n",
-		            PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+		Logger::error("%s: cannot add it to the search path: %s", path.c_str(), reason ? reason : "unknown error");
 }
 
 int ResourceManager::removeArchive(const String &path) { return PHYSFS_unmount(path.c_str()); }
@@ -84,6 +94,12 @@ void ResourceManager::walkFolder(const String &folder, const String &prefix, boo
 }
 
 void ResourceManager::addDirResource(const String &folder, bool recursive) {
+	const int type = OSBasics::itemType(folder);
+	if (type != OSFileEntry::TYPE_FOLDER) {
+		Logger::error("%s: cannot scan it for resources: %s", folder.c_str(),
+		              type == OSFileEntry::TYPE_FILE ? "a file, not a folder" : "no such folder");
+		return;
+	}
 	// Fixed order, so that later kinds can name earlier ones: programs exist before the shaders
 	// that use them; textures, shaders and cube maps before the materials that use them.
 	MaterialManager *materials = CoreServices::getInstance()->getMaterialManager();
@@ -98,16 +114,34 @@ void ResourceManager::addDirResource(const String &folder, bool recursive) {
 	if (FontManager *fonts = CoreServices::getInstance()->getFontManager()) {
 		walkFolder(folder, "", recursive, [fonts](const OSFileEntry &file, const String &) {
 			if (file.extension != "ttf") return;
-			Logger::log("Registering font: %s\n", file.stem.c_str());
+			Logger::info("Registering font: %s", file.stem.c_str());
 			fonts->registerFont(file.stem, file.wholePath);
 		});
 	}
+	reportMiscasedExtensions(folder, recursive);
+}
+
+void ResourceManager::reportMiscasedExtensions(const String &folder, bool recursive) {
+	walkFolder(folder, "", recursive, [this](const OSFileEntry &file, const String &) {
+		if (file.extension.length() == 0 || scanTakesExtension(file.extension)) return;
+		const String lower = file.extension.toLowerCase();
+		if (lower != file.extension && scanTakesExtension(lower))
+			Logger::warning("%s: skipped: the scans take \".%s\" files and compare extensions case-sensitively",
+			                file.wholePath.c_str(), lower.c_str());
+	});
+}
+
+bool ResourceManager::scanTakesExtension(const String &extension) {
+	if (extension == "png" || extension == "mat" || extension == "ttf") return true;
+	for (KestruneShaderModule *module : shaderModules)
+		if (module->acceptsExtension(extension)) return true;
+	return false;
 }
 
 void ResourceManager::addTexturesFromFolder(MaterialManager *materials, const String &folder, bool recursive) {
 	walkFolder(folder, "", recursive, [this, materials](const OSFileEntry &file, const String &name) {
 		if (file.extension != "png") return;
-		Logger::log("Adding texture %s\n", file.stem.c_str());
+		Logger::info("Adding texture %s", file.stem.c_str());
 		Texture *texture = materials->createTextureFromFile(file.wholePath, false, true);
 		// A file that fails to load comes back as the fallback texture, which must keep its own
 		// name: only a texture loaded from this very file is named after it.
@@ -132,15 +166,20 @@ void ResourceManager::addProgramsFromFolder(const String &folder, bool recursive
 }
 
 bool ResourceManager::loadMaterialsFile(const OSFileEntry &file, TiXmlDocument *doc) {
-	if (OSBasics::loadXMLDocument(doc, file.wholePath) && doc->RootElement()) return true;
-	Logger::log("XML Error: %s\n", doc->ErrorDesc());
+	String why;
+	if (!OSBasics::loadXMLDocument(doc, file.wholePath, &why))
+		Logger::error("%s: %s", file.wholePath.c_str(), why.c_str());
+	else if (!doc->RootElement())
+		Logger::error("%s: not a materials file (no root element)", file.wholePath.c_str());
+	else
+		return true;
 	return false;
 }
 
 void ResourceManager::addShadersFromFolder(MaterialManager *materials, const String &folder, bool recursive) {
 	walkFolder(folder, "", recursive, [this, materials](const OSFileEntry &file, const String &) {
 		if (file.extension != "mat") return;
-		Logger::log("Adding shaders from %s\n", file.stem.c_str());
+		Logger::info("Adding shaders from %s", file.stem.c_str());
 		TiXmlDocument doc;
 		if (!loadMaterialsFile(file, &doc)) return;
 		TiXmlElement *section = doc.RootElement()->FirstChildElement("shaders");
@@ -148,7 +187,7 @@ void ResourceManager::addShadersFromFolder(MaterialManager *materials, const Str
 		for (TiXmlNode *node = section->FirstChild(); node; node = node->NextSibling()) {
 			Shader *shader = materials->createShaderFromXMLNode(node);
 			if (!shader) continue;
-			Logger::log("Adding shader %s\n", shader->getName().c_str());
+			Logger::info("Adding shader %s", shader->getName().c_str());
 			shader->setResourceName(shader->getName());
 			addResource(shader);
 			materials->registerShader(shader);
@@ -159,7 +198,7 @@ void ResourceManager::addShadersFromFolder(MaterialManager *materials, const Str
 void ResourceManager::addCubemapsFromFolder(MaterialManager *materials, const String &folder, bool recursive) {
 	walkFolder(folder, "", recursive, [this, materials](const OSFileEntry &file, const String &) {
 		if (file.extension != "mat") return;
-		Logger::log("Adding cubemaps from %s\n", file.stem.c_str());
+		Logger::info("Adding cubemaps from %s", file.stem.c_str());
 		TiXmlDocument doc;
 		if (!loadMaterialsFile(file, &doc)) return;
 		TiXmlElement *section = doc.RootElement()->FirstChildElement("cubemaps");
@@ -194,20 +233,20 @@ void ResourceManager::addResource(Resource *resource) {
 void ResourceManager::addShaderModule(KestruneShaderModule *module) { shaderModules.push_back(module); }
 
 Resource *ResourceManager::getResource(int type, const String &name) const {
-	Logger::log("requested %s\n", name.c_str());
+	Logger::info("requested %s", name.c_str());
 	for (Resource *resource : resources) {
 		if (resource->getResourceName() == name && resource->getResourceType() == type) return resource;
 	}
 	if (type == Resource::RESOURCE_TEXTURE && name != DEFAULT_TEXTURE) {
-		Logger::log("Texture not found, using default\n");
+		Logger::warning("Texture %s not found, using %s", name.c_str(), DEFAULT_TEXTURE);
 		return getResource(Resource::RESOURCE_TEXTURE, DEFAULT_TEXTURE);
 	}
-	Logger::log("return NULL\n");
+	Logger::info("No resource %s of type %d", name.c_str(), type);
 	return nullptr;
 }
 
 std::vector<Resource *> ResourceManager::getResources(int type) {
-	Logger::log("requested all of type %d\n", type);
+	Logger::info("requested all of type %d", type);
 	std::vector<Resource *> result;
 	for (Resource *resource : resources) {
 		if (resource->getResourceType() == type) result.push_back(resource);

@@ -18,22 +18,18 @@ Config::~Config() {
 		delete entry;
 }
 
-static void logLoadError(const char *why) {
-	Logger::log("Error loading config file...\n");
-	Logger::log("Error: %s\n", why ? why : "");
-}
-
 void Config::loadConfig(const String &ns, const String &fileName) {
-	Logger::log("Loading config: %s\n", fileName.c_str());
+	Logger::info("Loading config: %s", fileName.c_str());
 
 	TiXmlDocument doc;
-	if (!OSBasics::loadXMLDocument(&doc, fileName)) {
-		logLoadError(doc.ErrorDesc());
+	String why;
+	if (!OSBasics::loadXMLDocument(&doc, fileName, &why)) {
+		Logger::error("%s: %s", fileName.c_str(), why.c_str());
 		return;
 	}
 	TiXmlElement *root = doc.RootElement();
 	if (!root) {
-		logLoadError("no root element");
+		Logger::error("%s: not a configuration file (no root element)", fileName.c_str());
 		return;
 	}
 	for (TiXmlElement *element = root->FirstChildElement(); element;
@@ -73,7 +69,7 @@ void Config::saveConfig(const String &ns, const String &fileName) {
 			continue;
 		// One malformed element name would make the whole file unreadable.
 		if (!isElementName(entry->key)) {
-			Logger::log("Error saving config entry \"%s\": not a valid element name\n", entry->key.c_str());
+			Logger::warning("Config entry \"%s\" not saved: not a valid element name", entry->key.c_str());
 			continue;
 		}
 		TiXmlElement *element = new TiXmlElement(entry->key.c_str());
@@ -83,7 +79,7 @@ void Config::saveConfig(const String &ns, const String &fileName) {
 	}
 
 	if (!OSBasics::saveXMLDocument(&doc, fileName))
-		Logger::log("Error saving config file %s\n", fileName.c_str());
+		Logger::error("%s: the configuration cannot be written", fileName.c_str());
 }
 
 ConfigEntry *Config::getEntry(const String &ns, const String &key) {

@@ -30,7 +30,7 @@ void Core::setPlatformScreenInfo(ScreenInfoSource source) {
 void Core::getScreenInfo(int *width, int *height, int *refreshRate) {
 	ScreenInfoSource source = screenInfoOverride ? screenInfoOverride : platformScreenInfo;
 	if (!source) {
-		Logger::log("No display query installed: the display's size is unknown\n");
+		Logger::warning("No display query installed: the display's size is unknown");
 		return;
 	}
 	source(width, height, refreshRate);
@@ -99,8 +99,7 @@ Core::Core(int xRes, int yRes, bool fullScreen, bool vSync, int aaLevel, int ani
 }
 
 Core::~Core() {
-	printf("Shutting down core");
-	fflush(stdout);
+	Logger::info("Shutting down core");
 	delete services;
 	services = nullptr;
 	delete input;

@@ -68,11 +68,11 @@ ParticleEmitter::~ParticleEmitter() {
 
 unsigned int ParticleEmitter::clampParticleCount(double count) {
 	if (std::isnan(count) || count < 0.0) {
-		Logger::log("Particle count %g out of range, using 0\n", count);
+		Logger::warning("Particle count %g out of range, using 0", count);
 		return 0;
 	}
 	if (count > static_cast<double>(MAX_PARTICLES)) {
-		Logger::log("Particle count %g out of range, using %u\n", count, MAX_PARTICLES);
+		Logger::warning("Particle count %g out of range, using %u", count, MAX_PARTICLES);
 		return MAX_PARTICLES;
 	}
 	return static_cast<unsigned int>(count);

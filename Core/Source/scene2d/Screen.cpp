@@ -104,7 +104,7 @@ void Screen::setScreenShader(const String &materialName) {
 	unsigned int failedPass = 0;
 	std::vector<ShaderBinding *> bindings = filterMaterial->createPassBindings(&failedPass);
 	if (bindings.empty()) {
-		Logger::log("Screen shader %s: pass %u has no shader\n", materialName.c_str(), failedPass);
+		Logger::error("Screen shader %s: pass %u has no shader", materialName.c_str(), failedPass);
 		filterMaterial = nullptr;
 		return;
 	}

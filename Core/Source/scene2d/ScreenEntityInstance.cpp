@@ -99,11 +99,11 @@ private:
 /// counts clamped so a file can never ask for an enormous allocation.
 unsigned int particleCountFromFile(double count, const String &fileName) {
 	if (!(count >= 0.0)) {
-		Logger::log("Entity file %s: particleCount %g read as 0\n", fileName.c_str(), count);
+		Logger::warning("%s: particleCount %g read as 0", fileName.c_str(), count);
 		return 0;
 	}
 	if (count > ParticleEmitter::MAX_PARTICLES) {
-		Logger::log("Entity file %s: particleCount %g clamped to %u\n", fileName.c_str(), count,
+		Logger::warning("%s: particleCount %g clamped to %u", fileName.c_str(), count,
 			ParticleEmitter::MAX_PARTICLES);
 		return ParticleEmitter::MAX_PARTICLES;
 	}
@@ -383,24 +383,25 @@ bool ScreenEntityInstance::loadFromFile(const String &newFileName) {
 	fileName = newFileName;
 
 	if (isBeingLoaded(fileName)) {
-		Logger::log("Error loading entity instance %s: the file includes itself\n", fileName.c_str());
+		Logger::error("%s: the entity file includes itself", fileName.c_str());
 		return true;
 	}
 	FileLoadScope scope(fileName);
 
+	// The reader logs a file it cannot open or parse, with the cause.
 	Object object;
-	if (!object.loadFromBinary(fileName)) {
-		Logger::log("Error loading entity instance.\n");
+	if (!object.loadFromBinary(fileName))
 		return true;
-	}
 
 	ObjectEntry *root = findEntry(&object.root, "root");
-	if (!root)
+	if (!root) {
+		Logger::error("%s: not an entity file (no \"root\" entry)", fileName.c_str());
 		return true;
+	}
 	String error;
 	ScreenEntity *loaded = buildEntity(root, error);
 	if (!loaded) {
-		Logger::log("Error loading entity instance %s: %s\n", fileName.c_str(), error.c_str());
+		Logger::error("%s: %s", fileName.c_str(), error.c_str());
 		return true;
 	}
 	rootEntity = loaded;
@@ -412,20 +413,20 @@ ScreenEntity *ScreenEntityInstance::loadObjectEntryIntoEntity(ObjectEntry *entry
 	String error;
 	ScreenEntity *entity = buildEntity(entry, error);
 	if (!entity)
-		Logger::log("Error loading entity instance %s: %s\n", fileName.c_str(), error.c_str());
+		Logger::error("%s: %s", fileName.c_str(), error.c_str());
 	return entity;
 }
 
 void ScreenEntityInstance::applyScreenShape(ObjectEntry *entry, ScreenShape *shape) {
 	String error;
 	if (!readScreenShape(entry, shape, error))
-		Logger::log("Error loading entity instance %s: %s\n", fileName.c_str(), error.c_str());
+		Logger::error("%s: %s", fileName.c_str(), error.c_str());
 }
 
 void ScreenEntityInstance::parseObjectIntoCurve(ObjectEntry *entry, BezierCurve *curve) {
 	String error;
 	if (!readCurve(entry, curve, error))
-		Logger::log("Error loading entity instance %s: %s\n", fileName.c_str(), error.c_str());
+		Logger::error("%s: %s", fileName.c_str(), error.c_str());
 }
 
 ScreenEntity *ScreenEntityInstance::buildClassObject(ObjectEntry *entry, const String &type, String &error) {

@@ -3,6 +3,7 @@
 #include "KesCore.h"
 #include "KesCoreServices.h"
 #include "KesEvent.h"
+#include "KesLogger.h"
 #include "KesMesh.h"
 #include "KesObject.h"
 #include "KesPolygon.h"
@@ -151,7 +152,7 @@ bool ScreenSprite::loadFromFile(const String &sheetFileName) {
 			if (name && frames && speed) {
 				addAnimation(name->stringValue, frames->stringValue, speed->numberValue);
 			} else {
-				printf("Error parsing animation node\n");
+				Logger::warning("%s: animation skipped: it needs a name, frames and a speed", sheetFileName.c_str());
 			}
 		}
 	}

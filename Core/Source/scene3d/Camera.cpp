@@ -135,7 +135,7 @@ void Camera::createPostFilter(Material *material) {
 	unsigned int failedPass = 0;
 	std::vector<ShaderBinding *> bindings = material->createPassBindings(&failedPass);
 	if (bindings.empty()) {
-		Logger::log("Camera filter %s: pass %u has no shader\n", material->getResourceName().c_str(), failedPass);
+		Logger::error("Camera filter %s: pass %u has no shader", material->getResourceName().c_str(), failedPass);
 		return;
 	}
 

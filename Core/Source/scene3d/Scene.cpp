@@ -271,7 +271,7 @@ void Scene::RenderDepthOnly(Camera *camera) {
 void Scene::loadScene(const String &fileName) {
 	OSFILE *file = OSBasics::open(fileName, "rb");
 	if (!file) {
-		Logger::log("Error opening scene file\n");
+		Logger::error("%s: %s", fileName.c_str(), OSBasics::openError(fileName).c_str());
 		return;
 	}
 	BinaryFileReader in(file);
@@ -285,7 +285,7 @@ void Scene::loadScene(const String &fileName) {
 	const bool lightmaps = lightmapFlag == 1;
 	const uint32_t count = in.u32();
 	if (in.ok())
-		Logger::log("Loading scene (%d objects)\n", static_cast<int>(count));
+		Logger::info("Loading scene %s (%u objects)", fileName.c_str(), static_cast<unsigned int>(count));
 	in.fits(count, kRecordHeaderBytes, "the object count exceeds the file");
 
 	ResourceManager *resources = liveServices() ? liveServices()->getResourceManager() : nullptr;
@@ -302,7 +302,7 @@ void Scene::loadScene(const String &fileName) {
 			break;
 
 		if (record.type == kRecordCustom) {
-			Logger::log("loading entity\n");
+			Logger::info("loading entity");
 			record.entity.reset(new SceneEntity());
 			record.entity->entityType = in.string();
 		} else if (record.type == kRecordMesh) {
@@ -310,7 +310,7 @@ void Scene::loadScene(const String &fileName) {
 			const String materialName = in.string();
 			if (!in.ok())
 				break;
-			Logger::log("adding mesh (texture: %s)\n", materialName.c_str());
+			Logger::info("adding mesh (texture: %s)", materialName.c_str());
 			Color color;
 			color.r = in.f64();
 			color.g = in.f64();
@@ -351,7 +351,7 @@ void Scene::loadScene(const String &fileName) {
 	OSBasics::close(file);
 
 	if (!in.ok()) {
-		Logger::log("Error loading scene file %s: %s\n", fileName.c_str(), in.failure());
+		Logger::error("%s: unreadable scene file (%s)", fileName.c_str(), in.failure());
 		return;
 	}
 
@@ -395,7 +395,7 @@ void Scene::loadScene(const String &fileName) {
 void Scene::saveScene(const String &fileName) {
 	OSFILE *file = OSBasics::open(fileName, "wb");
 	if (!file) {
-		Logger::log("Error opening scene file for writing\n");
+		Logger::error("%s: cannot be opened for writing the scene", fileName.c_str());
 		return;
 	}
 	BinaryFileWriter out(file);
@@ -432,7 +432,7 @@ void Scene::saveScene(const String &fileName) {
 		for (double c : {mesh->color.r, mesh->color.g, mesh->color.b, mesh->color.a})
 			out.f64(c);
 		if (out.ok() && !mesh->getMesh()->saveToFile(file))
-			Logger::log("Error writing scene file %s: a mesh could not be written\n", fileName.c_str());
+			Logger::error("%s: a mesh of the scene could not be written", fileName.c_str());
 		writeProperties(mesh);
 	}
 	for (SceneEntity *entity : customEntities) {
@@ -441,7 +441,7 @@ void Scene::saveScene(const String &fileName) {
 		writeProperties(entity);
 	}
 	if (!out.ok())
-		Logger::log("Error writing scene file %s\n", fileName.c_str());
+		Logger::error("%s: the scene cannot be written whole", fileName.c_str());
 	OSBasics::close(file);
 }
 

@@ -3,6 +3,7 @@
 #include "KesCamera.h"
 #include "KesCore.h"
 #include "KesCoreServices.h"
+#include "KesLogger.h"
 #include "KesMesh.h"
 #include "KesRenderer.h"
 #include "KesScene.h"
@@ -40,7 +41,7 @@ SceneLight::SceneLight(int type, Scene *parentScene, double intensity, double co
 }
 
 SceneLight::~SceneLight() {
-	printf("Destroying scene light...\n");
+	Logger::info("Destroying scene light...");
 	delete markerMesh;
 	if (shadowCamera) {
 		removeChild(shadowCamera);

@@ -28,7 +28,7 @@ void SceneManager::addScene(Scene *scene) {
 }
 
 void SceneManager::removeScene(Scene *scene) {
-	Logger::log("Removing scene\n");
+	Logger::info("Removing scene");
 	auto found = std::find(scenes.begin(), scenes.end(), scene);
 	if (found != scenes.end())
 		scenes.erase(found);

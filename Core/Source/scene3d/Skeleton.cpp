@@ -117,7 +117,7 @@ Skeleton::~Skeleton() {
 bool Skeleton::loadSkeleton(const String &fileName) {
 	OSFILE *file = OSBasics::open(fileName, "rb");
 	if (!file) {
-		Logger::log("Error opening skeleton file %s\n", fileName.c_str());
+		Logger::error("%s: %s", fileName.c_str(), OSBasics::openError(fileName).c_str());
 		return false;
 	}
 
@@ -135,7 +135,7 @@ bool Skeleton::loadSkeleton(const String &fileName) {
 	}
 	OSBasics::close(file);
 	if (!in.ok()) {
-		Logger::log("Error loading skeleton %s: %s\n", fileName.c_str(), in.failure());
+		Logger::error("%s: unreadable skeleton file (%s)", fileName.c_str(), in.failure());
 		return false;
 	}
 
@@ -215,7 +215,7 @@ bool Skeleton::addBone(Bone *bone, Bone *parent) {
 bool Skeleton::saveSkeleton(const String &fileName) const {
 	OSFILE *file = OSBasics::open(fileName, "wb");
 	if (!file) {
-		Logger::log("Error writing skeleton %s: the file cannot be opened\n", fileName.c_str());
+		Logger::error("%s: cannot be opened for writing the skeleton", fileName.c_str());
 		return false;
 	}
 	BinaryFileWriter out(file);
@@ -245,7 +245,7 @@ bool Skeleton::saveSkeleton(const String &fileName) const {
 	const bool written = out.ok();
 	OSBasics::close(file);
 	if (!written)
-		Logger::log("Error writing skeleton %s: the file cannot be written whole\n", fileName.c_str());
+		Logger::error("%s: the skeleton cannot be written whole", fileName.c_str());
 	return written;
 }
 
@@ -257,13 +257,13 @@ void Skeleton::addAnimation(SkeletonAnimation *animation) {
 bool Skeleton::saveAnimation(const String &name, const String &fileName) const {
 	const SkeletonAnimation *animation = getAnimation(name);
 	if (!animation) {
-		Logger::log("Error writing animation %s: the skeleton has no animation \"%s\"\n", fileName.c_str(),
+		Logger::error("%s: not written: the skeleton has no animation \"%s\"", fileName.c_str(),
 			name.c_str());
 		return false;
 	}
 	OSFILE *file = OSBasics::open(fileName, "wb");
 	if (!file) {
-		Logger::log("Error writing animation %s: the file cannot be opened\n", fileName.c_str());
+		Logger::error("%s: cannot be opened for writing the animation", fileName.c_str());
 		return false;
 	}
 	BinaryFileWriter out(file);
@@ -292,14 +292,14 @@ bool Skeleton::saveAnimation(const String &name, const String &fileName) const {
 	const bool written = out.ok();
 	OSBasics::close(file);
 	if (!written)
-		Logger::log("Error writing animation %s: the file cannot be written whole\n", fileName.c_str());
+		Logger::error("%s: the animation cannot be written whole", fileName.c_str());
 	return written;
 }
 
 bool Skeleton::addAnimation(const String &name, const String &fileName) {
 	OSFILE *file = OSBasics::open(fileName, "rb");
 	if (!file) {
-		Logger::log("Error opening animation file %s\n", fileName.c_str());
+		Logger::error("%s: %s", fileName.c_str(), OSBasics::openError(fileName).c_str());
 		return false;
 	}
 
@@ -343,7 +343,7 @@ bool Skeleton::addAnimation(const String &name, const String &fileName) {
 
 	if (!in.ok()) {
 		delete animation;
-		Logger::log("Error loading animation %s: %s\n", fileName.c_str(), in.failure());
+		Logger::error("%s: unreadable animation file (%s)", fileName.c_str(), in.failure());
 		return false;
 	}
 	animations.push_back(animation);

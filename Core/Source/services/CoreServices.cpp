@@ -86,14 +86,14 @@ CoreServices *CoreServices::getInstance() {
 	if (!overrideInstance) {
 		overrideInstance = new CoreServices();
 		overrideInstance->drawScreensFirst = false;
-		Logger::log("Creating new core services instance...\n");
+		Logger::info("Creating new core services instance...");
 	}
 	return overrideInstance;
 }
 
 void CoreServices::setInstance(CoreServices *instance) {
 	overrideInstance = instance;
-	Logger::log("Overriding core instance...\n");
+	Logger::info("Overriding core instance...");
 }
 
 CoreMutex *CoreServices::getRenderMutex() {
@@ -102,7 +102,7 @@ CoreMutex *CoreServices::getRenderMutex() {
 		if (!core) {
 			return nullptr;
 		}
-		Logger::log("Creating render mutex...\n");
+		Logger::info("Creating render mutex...");
 		renderMutex = core->createMutex();
 	}
 	return renderMutex;

@@ -28,6 +28,21 @@ unsigned char *readWholeFile(OSFILE *file, size_t *size) {
 	return block;
 }
 
+/// FreeType's reason for refusing a face, in a few words for the log line.
+String faceError(FT_Error status) {
+	switch (status) {
+	case FT_Err_Unknown_File_Format: return "unknown file format";
+	case FT_Err_Invalid_File_Format: return "invalid file format";
+	case FT_Err_Invalid_Stream_Operation:
+	case FT_Err_Invalid_Stream_Read:
+	case FT_Err_Invalid_Stream_Seek: return "the file ends too early";
+	case FT_Err_Invalid_Table:
+	case FT_Err_Table_Missing: return "a table is damaged or missing";
+	case FT_Err_Out_Of_Memory: return "out of memory";
+	default: return "FreeType error " + String::IntToString(int(status));
+	}
+}
+
 } // namespace
 
 Font::Font(const String &fileName)
@@ -35,26 +50,30 @@ Font::Font(const String &fileName)
 	  face(nullptr), library(nullptr) {
 	if (FT_Init_FreeType(&library) != 0) {
 		library = nullptr;
-		Logger::log("Error loading font %s\n", fileName.c_str());
+		Logger::error("%s: FreeType cannot be started to read it", fileName.c_str());
 		return;
 	}
 	OSFILE *file = OSBasics::open(fileName, "rb");
 	if (!file) {
-		Logger::log("Invalid font file specified (%s)\n", fileName.c_str());
+		Logger::error("%s: %s", fileName.c_str(), OSBasics::openError(fileName).c_str());
 		return;
 	}
 	fontData = readWholeFile(file, &fontDataSize);
 	OSBasics::close(file);
 
 	valid = true;
-	if (!fontData || fontDataSize == 0 ||
-	    FT_New_Memory_Face(library, fontData, FT_Long(fontDataSize), 0, &face) != 0) {
-		Logger::log("Error loading font %s\n", fileName.c_str());
+	FT_Error status = FT_Err_Ok;
+	if (!fontData || fontDataSize == 0) {
+		Logger::error("%s: empty file", fileName.c_str());
+		valid = false;
+	} else if ((status = FT_New_Memory_Face(library, fontData, FT_Long(fontDataSize), 0, &face)) != 0) {
+		Logger::error("%s: not a font file FreeType can read (%s)", fileName.c_str(), faceError(status).c_str());
 		face = nullptr;
 		valid = false;
 	} else if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
 		// Code points are then looked up in whatever map the face selected itself.
-		printf("Warning font does not support unicode (%s)\n", fileName.c_str());
+		Logger::warning("%s: the font has no Unicode character map; text may show the wrong glyphs",
+			fileName.c_str());
 	}
 	fileFound = true;
 }

@@ -186,7 +186,7 @@ void Label::setText(const String &newText) {
 	long long imageWidth = xMax + glyphData.trailingAdvance - xMin + 1;
 	long long imageHeight = yMax - yMin + 1;
 	if (imageWidth > kMaxLabelSide || imageHeight > kMaxLabelSide) {
-		Logger::log("Error: text of %lld x %lld pixels is too large for a label (font %s)\n", imageWidth,
+		Logger::error("Text of %lld x %lld pixels is too large for a label (font %s)", imageWidth,
 			imageHeight, font->getFontPath().c_str());
 		xOffset = yOffset = baselineAdjust = 0;
 		createEmpty(0, 0);

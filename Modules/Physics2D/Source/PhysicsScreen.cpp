@@ -61,7 +61,7 @@ PhysicsScreen::~PhysicsScreen() {
 bool PhysicsScreen::refuseWhileLocked(const char *what) const {
 	if (!world->IsLocked())
 		return false;
-	Logger::log("Physics screen refused %s during a world step (make the change after the step)\n", what);
+	Logger::error("Physics screen refused %s during a world step (make the change after the step)", what);
 	return true;
 }
 
@@ -133,8 +133,8 @@ PhysicsScreenEntity *PhysicsScreen::removePhysicsChild(ScreenEntity *entityToRem
 	if (it == physicsChildren.end() || refuseWhileLocked("to remove a body"))
 		return nullptr;
 	if (removingBody) {
-		Logger::log("Physics screen refused to remove a body during another body's removal (make the change "
-					"after it)\n");
+		Logger::error("Physics screen refused to remove a body during another body's removal (make the change "
+					"after it)");
 		return nullptr;
 	}
 	PhysicsScreenEntity *physicsEntity = *it;

@@ -68,7 +68,7 @@ PhysicsScreenEntity::PhysicsScreenEntity(ScreenEntity *entity, b2World *world, d
 	if (!entity || !world)
 		return;
 	if (world->IsLocked()) {
-		Logger::log("Physics body refused: the world is stepping (create it after the step)\n");
+		Logger::error("Physics body refused: the world is stepping (create it after the step)");
 		return;
 	}
 
@@ -116,7 +116,7 @@ bool PhysicsScreenEntity::buildShape(int entType) {
 		const double hx = std::fabs(w * s.x);
 		const double hy = std::fabs(h * s.y);
 		if (!(hx >= kMinHalfExtent && hy >= kMinHalfExtent) || !std::isfinite(hx) || !std::isfinite(hy)) {
-			Logger::log("No physics body for a box of half-extents (%g, %g) m: too small\n", hx, hy);
+			Logger::error("No physics body for a box of half-extents (%g, %g) m: too small", hx, hy);
 			return false;
 		}
 		b2PolygonShape *box = new b2PolygonShape();
@@ -134,7 +134,7 @@ bool PhysicsScreenEntity::buildShape(int entType) {
 		ScreenMesh *screenMesh = dynamic_cast<ScreenMesh *>(screenEntity);
 		Mesh *mesh = screenMesh ? screenMesh->getMesh() : nullptr;
 		if (!mesh) {
-			Logger::log("Tried to make a mesh collision object from a non-mesh\n");
+			Logger::error("Tried to make a mesh collision object from a non-mesh");
 			return false;
 		}
 		std::vector<b2Vec2> points;
@@ -155,7 +155,7 @@ bool PhysicsScreenEntity::buildShape(int entType) {
 		}
 		if (!usable) {
 			delete polygonShape;
-			Logger::log("Mesh collision object needs one convex polygon of 3 to %d vertices (mesh has %u)\n",
+			Logger::error("Mesh collision object needs one convex polygon of 3 to %d vertices (mesh has %u)",
 				b2_maxPolygonVertices, static_cast<unsigned int>(points.size()));
 			return false;
 		}
@@ -170,7 +170,7 @@ bool PhysicsScreenEntity::buildShape(int entType) {
 		return true;
 	}
 	default:
-		Logger::log("No physics body for unknown shape type %d\n", entType);
+		Logger::error("No physics body for unknown shape type %d", entType);
 		return false;
 	}
 }
@@ -180,7 +180,7 @@ PhysicsScreenEntity::~PhysicsScreenEntity() {
 		b2World *world = body->GetWorld();
 		if (world->IsLocked()) {
 			// The body stays until the world goes; it no longer names an owner.
-			Logger::log("Physics body left in the world: its entity was deleted during a step\n");
+			Logger::warning("Physics body left in the world: its entity was deleted during a step");
 			body->GetUserData().pointer = 0;
 		} else {
 			if (fixture)
@@ -281,7 +281,7 @@ void PhysicsScreenEntity::setDensity(double density) {
 	if (!fixture)
 		return;
 	if (!std::isfinite(density) || density < 0.0) {
-		Logger::log("Density %g refused: it must be finite and at least 0\n", density);
+		Logger::error("Density %g refused: it must be finite and at least 0", density);
 		return;
 	}
 	fixture->SetDensity(static_cast<float>(density));
@@ -348,7 +348,7 @@ void PhysicsScreenEntity::setTransform(Vector2 pos, double angle) {
 	if (!body)
 		return;
 	if (worldLocked(body)) {
-		Logger::log("Physics body not moved: the world is stepping\n");
+		Logger::error("Physics body not moved: the world is stepping");
 		return;
 	}
 	body->SetTransform(b2Vec2(static_cast<float>(pos.x / worldScale), static_cast<float>(pos.y / worldScale)),

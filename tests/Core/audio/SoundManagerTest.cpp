@@ -45,7 +45,7 @@ TEST(SoundManager, OpensTheDeviceWithTheListenerAtTheOrigin) {
 	testing::internal::CaptureStderr();
 	SoundManager *manager = new SoundManager();
 	std::string log = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(log, "OpenAL initialized...\n");
+	EXPECT_EQ(log, "kestrune: info: OpenAL initialized...\n");
 	ASSERT_TRUE(manager->hasDevice());
 	ASSERT_NE(alcGetCurrentContext(), nullptr);
 
@@ -61,7 +61,7 @@ TEST(SoundManager, OpensTheDeviceWithTheListenerAtTheOrigin) {
 	testing::internal::CaptureStderr();
 	SoundManager *second = new SoundManager();
 	log = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(log, "AL already initialized\nOpenAL initialized...\n");
+	EXPECT_EQ(log, "kestrune: warning: AL already initialized\nkestrune: info: OpenAL initialized...\n");
 	delete second;
 	EXPECT_EQ(alcGetCurrentContext(), nullptr);
 	delete manager;
@@ -155,8 +155,8 @@ bool checkWithoutAudioDevice() {
 	delete manager;
 	std::string soundLog = testing::internal::GetCapturedStderr();
 
-	bool ok = managerLog == "InitializeAL: Cannot open preferred device\n" &&
-	          soundLog == "destroying sound...\ndestroying sound...\n" && !anyPlaying &&
+	bool ok = managerLog == "kestrune: error: InitializeAL: Cannot open preferred device\n" &&
+	          soundLog == "kestrune: info: destroying sound...\nkestrune: info: destroying sound...\n" && !anyPlaying &&
 	          fileName == path && sampleLength == (int)pcm.size() / 2;
 	fprintf(stderr, "manager log: [%s]\nsound log: [%s]\nplaying: %d, file %s, samples %d\n",
 	        managerLog.c_str(), soundLog.c_str(), (int)anyPlaying, fileName.c_str(),

@@ -331,6 +331,7 @@ struct BadFileCase {
 	const char *name;
 	const char *fileName;
 	std::function<std::string()> bytes;
+	const char *cause; ///< the start of what the line says after the file name
 };
 
 void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.name; }
@@ -338,25 +339,28 @@ void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.name; }
 std::string goodWav() { return makeWav(pcmBytes(makeTone(440, 0.05, 22050, 2), 16), 2, 22050, 16); }
 
 const BadFileCase kBadFiles[] = {
-	{"WavZeroChannels", "bad.wav", [] { return withField16(goodWav(), 22, 0); }},
-	{"WavSixChannels", "bad.wav", [] { return withField16(goodWav(), 22, 6); }},
-	{"WavZeroSampleRate", "bad.wav", [] { return withField32(goodWav(), 24, 0); }},
-	{"WavHugeSampleRate", "bad.wav", [] { return withField32(goodWav(), 24, 0xFFFFFFFFu); }},
-	{"WavZeroBits", "bad.wav", [] { return withField16(goodWav(), 34, 0); }},
-	{"WavTwelveBits", "bad.wav", [] { return withField16(goodWav(), 34, 12); }},
-	{"WavSixtyFourBits", "bad.wav", [] { return withField16(goodWav(), 34, 64); }},
-	{"WavHeaderCutShort", "bad.wav", [] { return goodWav().substr(0, 30); }},
-	{"WavEmptyFile", "bad.WAV", [] { return std::string(); }},
+	{"WavZeroChannels", "bad.wav", [] { return withField16(goodWav(), 22, 0); }, "unsupported WAV format (0 channels"},
+	{"WavSixChannels", "bad.wav", [] { return withField16(goodWav(), 22, 6); }, "unsupported WAV format (6 channels"},
+	{"WavZeroSampleRate", "bad.wav", [] { return withField32(goodWav(), 24, 0); }, "unsupported WAV format (2 channels, 0 Hz"},
+	{"WavHugeSampleRate", "bad.wav", [] { return withField32(goodWav(), 24, 0xFFFFFFFFu); },
+	 "unsupported WAV format (2 channels, 4294967295 Hz"},
+	{"WavZeroBits", "bad.wav", [] { return withField16(goodWav(), 34, 0); }, "unsupported WAV format"},
+	{"WavTwelveBits", "bad.wav", [] { return withField16(goodWav(), 34, 12); }, "unsupported WAV format"},
+	{"WavSixtyFourBits", "bad.wav", [] { return withField16(goodWav(), 34, 64); }, "unsupported WAV format"},
+	{"WavHeaderCutShort", "bad.wav", [] { return goodWav().substr(0, 30); }, "not a WAV file (shorter than"},
+	{"WavEmptyFile", "bad.WAV", [] { return std::string(); }, "not a WAV file (shorter than"},
 	{"OggGarbage", "bad.ogg",
 	 [] {
 		 std::string junk;
 		 for (int i = 0; i < 5000; i++) junk.push_back(char((i * 7919) ^ (i >> 3)));
 		 return junk;
-	 }},
-	{"OggEmptyFile", "bad.ogg", [] { return std::string(); }},
-	{"OggCutInsideTheHeaders", "bad.OGG", [] { return validOgg().substr(0, 100); }},
-	{"WavBytesNamedOgg", "bad.ogg", [] { return goodWav(); }},
-	{"OggSixChannels", "bad.ogg", [] { return makeOgg(makeTone(440.0, 0.05, 22050, 6), 6, 22050); }},
+	 },
+	 "not an Ogg Vorbis file"},
+	{"OggEmptyFile", "bad.ogg", [] { return std::string(); }, "not an Ogg Vorbis file"},
+	{"OggCutInsideTheHeaders", "bad.OGG", [] { return validOgg().substr(0, 100); }, "not an Ogg Vorbis file"},
+	{"WavBytesNamedOgg", "bad.ogg", [] { return goodWav(); }, "not an Ogg Vorbis file"},
+	{"OggSixChannels", "bad.ogg", [] { return makeOgg(makeTone(440.0, 0.05, 22050, 6), 6, 22050); },
+	 "unsupported Ogg Vorbis file (6 channels)"},
 };
 
 class SoundBadFileTest : public SoundTest, public ::testing::WithParamInterface<BadFileCase> {};
@@ -368,8 +372,7 @@ TEST_P(SoundBadFileTest, GivesAnEmptySoundWithOneLogLine) {
 	std::unique_ptr<Sound> sound(new Sound(path));
 	std::string log = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(countLines(log), 1u) << log;
-	EXPECT_NE(log.find("SOUND ERROR: "), std::string::npos) << log;
-	EXPECT_NE(log.find(path), std::string::npos) << log;
+	EXPECT_EQ(log.find("kestrune: error: " + path + ": " + GetParam().cause), 0u) << log;
 	EXPECT_EQ(sound->getFileName(), path);
 	EXPECT_EQ(sound->buffer, 0u);
 	EXPECT_EQ(sound->getSampleLength(), -1);
@@ -413,7 +416,8 @@ TEST_F(SoundTest, WavSampleLengthsAndShortData) {
 	testing::internal::CaptureStderr();
 	Sound shortData(file("short.wav", lying));
 	std::string log = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(log, "SOUND ERROR: LoadWav: Cannot read wav file " + (scratch / "short.wav") + "\n");
+	EXPECT_EQ(log, "kestrune: warning: " + (scratch / "short.wav") +
+	                   ": the file ends inside its sound data (4000 of 1000000 bytes), playing what is there\n");
 	EXPECT_EQ(shortData.getSampleLength(), 2000);
 	EXPECT_NEAR(shortData.getPlaybackDuration(), 0.1, 1e-4);
 
@@ -438,8 +442,8 @@ TEST_F(SoundTest, WavWithLongerFmtChunkIsReportedAndStillLoads) {
 	testing::internal::CaptureStderr();
 	Sound sound(path);
 	std::string log = testing::internal::GetCapturedStderr();
-	EXPECT_NE(log.find("SOUND ERROR: LoadWav: Wrong wav file format. This file is not a .wav file "
-	                   "(no data subchunk): " + path + "\n"),
+	EXPECT_NE(log.find("kestrune: error: " + path +
+	                   ": unsupported WAV layout (no data subchunk after a 16-byte 'fmt ' chunk)\n"),
 	          std::string::npos)
 	    << log;
 	EXPECT_NE(sound.buffer, 0u);
@@ -457,8 +461,7 @@ TEST_F(SoundTest, MissingFileFallsBackToTheDefaultClip) {
 		std::string log = testing::internal::GetCapturedStderr();
 		EXPECT_EQ(none.getFileName(), "default/default.wav");
 		EXPECT_EQ(none.buffer, 0u); // no default clip anywhere yet
-		EXPECT_NE(log.find("LoadWav: Could not load wav from default/default.wav"), std::string::npos)
-		    << log;
+		EXPECT_EQ(log, "kestrune: error: missing.ogg: no such file; the fallback default/default.wav is missing too\n");
 	}
 
 	std::string pcm = pcmBytes(makeTone(440, 0.25, 8000, 1), 16);
@@ -470,7 +473,10 @@ TEST_F(SoundTest, MissingFileFallsBackToTheDefaultClip) {
 	std::string mounted = scratch / "assets";
 	ASSERT_NE(PHYSFS_mount(mounted.c_str(), nullptr, 1), 0);
 	{
+		testing::internal::CaptureStderr();
 		Sound fallback("missing.ogg");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(),
+		          "kestrune: error: missing.ogg: no such file; playing default/default.wav instead\n");
 		EXPECT_EQ(fallback.getFileName(), "default/default.wav");
 		EXPECT_EQ(fallback.getSampleLength(), 2000);
 		EXPECT_NEAR(fallback.getPlaybackDuration(), 0.25, 1e-4);

@@ -1,5 +1,6 @@
 #include "KesOSBasics.h"
 
+#include "LogLines.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -110,11 +111,11 @@ TEST_F(OSBasicsArchiveTest, ArchiveFileOpenedForWritingFailsWithoutTouchingTheDi
 	// No PhysicsFS write folder is set, so writing into the virtual file system fails, and the
 	// plain file it shadows is not tried.
 	std::string path = disk + "/shared.txt";
-	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	OSFILE *file = OSBasics::open(path, "wb");
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string log = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(file, nullptr);
-	EXPECT_EQ(out, "Error opening file from archive (" + path + ")\n");
+	EXPECT_EQ(log.find("kestrune: error: " + path + ": cannot be opened in the archive ("), 0u) << log;
 	EXPECT_EQ(KesTest::readFile(path), kDiskShared);
 }
 
@@ -125,8 +126,37 @@ TEST_F(OSBasicsArchiveTest, AFolderIsNeverOpenedAsAFile) {
 	EXPECT_EQ(OSBasics::open(disk + "/folder", "rb"), nullptr);
 	EXPECT_EQ(OSBasics::open("folder", "rb"), nullptr);
 	TiXmlDocument doc;
-	EXPECT_FALSE(OSBasics::loadXMLDocument(&doc, disk + "/folder"));
+	String why;
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(OSBasics::loadXMLDocument(&doc, disk + "/folder", &why));
+	EXPECT_EQ(why, String("a folder, not a file"));
 	EXPECT_FALSE(OSBasics::loadXMLDocument(&doc, disk));
+	testing::internal::GetCapturedStderr();
+}
+
+TEST_F(OSBasicsArchiveTest, OpenErrorAndItemTypeTellWhatIsThere) {
+	std::string plainFolder = scratch / "plainfolder";
+	writeFile(plainFolder + "/x.png", "x");
+	const struct {
+		std::string path;
+		const char *openError;
+		int type;
+	} cases[] = {
+	    {disk + "/folder", "a folder, not a file", OSFileEntry::TYPE_FOLDER},     // in the archive
+	    {"folder", "no such file", -1},                                             // a relative name, nowhere
+	    {plainFolder, "a folder, not a file", OSFileEntry::TYPE_FOLDER},          // on disk only
+	    {disk + "/missing.txt", "no such file", -1},
+	    {disk + "/diskonly.txt/below", "no such file", -1},                       // under a file
+	    {"/dev/null", "not a regular file", OSFileEntry::TYPE_FILE},
+	    {"", "no file name given", OSFileEntry::TYPE_FOLDER},                    // the virtual root
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.path);
+		EXPECT_EQ(OSBasics::openError(c.path), String(c.openError));
+		EXPECT_EQ(OSBasics::itemType(c.path), c.type);
+	}
+	EXPECT_EQ(OSBasics::itemType(disk + "/shared.txt"), OSFileEntry::TYPE_FILE);
+	EXPECT_EQ(OSBasics::itemType(plainFolder + "/x.png"), OSFileEntry::TYPE_FILE);
 }
 
 TEST_F(OSBasicsArchiveTest, ReadSeekTellAgreeInBothWorlds) {
@@ -272,9 +302,9 @@ TEST_F(OSBasicsArchiveTest, LongPathsAreListedFromTheOperatingSystem) {
 TEST_F(OSBasicsArchiveTest, XmlIsLoadedThroughFileAccess) {
 	TiXmlDocument doc;
 	std::string path = disk + "/doc.xml"; // only in the archive
-	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	ASSERT_TRUE(OSBasics::loadXMLDocument(&doc, path)) << doc.ErrorDesc();
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reading xml from " + path + "\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrune: info: Reading xml from " + path + "\n");
 	ASSERT_NE(doc.RootElement(), nullptr);
 	EXPECT_STREQ(doc.RootElement()->Value(), "root");
 	EXPECT_STREQ(doc.RootElement()->FirstChildElement("item")->GetText(), "from archive");
@@ -301,9 +331,8 @@ TEST(OSBasicsTest, XmlRoundTripAndLoadErrors) {
 	EXPECT_NE(KesTest::readFile(path).find("<volume>0.50 &amp; more</volume>"), std::string::npos);
 
 	TiXmlDocument loaded;
-	testing::internal::CaptureStdout();
+	KesTest::LogLines quiet; // the loads log their progress
 	ASSERT_TRUE(OSBasics::loadXMLDocument(&loaded, path)) << loaded.ErrorDesc();
-	testing::internal::GetCapturedStdout();
 	EXPECT_STREQ(loaded.RootElement()->FirstChildElement("volume")->GetText(), "0.50 & more");
 
 	// A document loaded again replaces what it held.
@@ -314,23 +343,28 @@ TEST(OSBasicsTest, XmlRoundTripAndLoadErrors) {
 
 	writeFile(scratch / "empty.xml", "");
 	writeFile(scratch / "broken.xml", "<a><b></a>");
+	writeFile(scratch / "late.xml", "<a>\n<b>\n</a>");
 	struct Case {
 		std::string path;
 		int errorId;
+		const char *why;
 	} cases[] = {
-	    {scratch / "missing.xml", TiXmlBase::TIXML_ERROR_OPENING_FILE},
-	    {scratch / "empty.xml", TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY},
-	    {scratch / "broken.xml", -1},
+	    {scratch / "missing.xml", TiXmlBase::TIXML_ERROR_OPENING_FILE, "no such file"},
+	    {scratch / "empty.xml", TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, "empty file"},
+	    {scratch / "broken.xml", -1, "not valid XML: Error reading end tag. (line 1)"},
+	    {scratch / "late.xml", -1, "not valid XML: Error reading end tag. (line 3)"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.path);
 		TiXmlDocument bad;
-		EXPECT_FALSE(OSBasics::loadXMLDocument(&bad, c.path));
+		String why;
+		EXPECT_FALSE(OSBasics::loadXMLDocument(&bad, c.path, &why));
 		EXPECT_TRUE(bad.Error());
 		if (c.errorId >= 0) {
 			EXPECT_EQ(bad.ErrorId(), c.errorId);
 		}
 		EXPECT_NE(std::string(bad.ErrorDesc()), "");
+		EXPECT_EQ(why, String(c.why));
 	}
 
 	EXPECT_FALSE(OSBasics::saveXMLDocument(&doc, scratch / "no/such/folder/x.xml"));
@@ -366,9 +400,9 @@ TEST(OSBasicsTest, XmlNestedTooDeeplyIsRefusedBeforeParsing) {
 		std::string path = scratch / (std::string(c.name) + ".xml");
 		writeFile(path, c.text);
 		TiXmlDocument doc;
-		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
 		bool loaded = OSBasics::loadXMLDocument(&doc, path);
-		testing::internal::GetCapturedStdout();
+		testing::internal::GetCapturedStderr();
 		EXPECT_EQ(loaded, c.loads) << doc.ErrorDesc();
 		if (!c.loads) {
 			EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
@@ -387,9 +421,9 @@ TEST(OSBasicsTest, XmlCutInsideAUtf8SequenceFailsCleanly) {
 		std::string path = scratch / "cut.xml";
 		writeFile(path, text);
 		TiXmlDocument doc;
-		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
 		EXPECT_FALSE(OSBasics::loadXMLDocument(&doc, path));
-		testing::internal::GetCapturedStdout();
+		testing::internal::GetCapturedStderr();
 		EXPECT_TRUE(doc.Error());
 	}
 }

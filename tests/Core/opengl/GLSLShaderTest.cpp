@@ -177,13 +177,12 @@ TEST_F(GLSLShaderTest, PassesDrawThroughRenderTargets) {
 
 TEST_F(GLSLShaderTest, BrokenProgramIsLoggedAndLeavesTheFrameDrawable) {
 	loadLibrary();
-	// The driver's message on standard output, and the file named in the log.
-	EXPECT_NE(scanOut.find("GLSL ERROR: "), std::string::npos) << scanOut;
-	size_t logged = scanErr.find("Error compiling GLSL program shaders/broken.frag: ");
+	// The file named in the log, with the driver's message after it.
+	const std::string compileLine = "kestrune: error: shaders/broken.frag: the GLSL program does not compile: ";
+	size_t logged = scanErr.find(compileLine);
 	ASSERT_NE(logged, std::string::npos) << scanErr;
-	EXPECT_GT(scanErr.find('\n', logged), logged + std::string("Error compiling GLSL program shaders/broken.frag: ").size())
-		<< "the driver's message is empty";
-	EXPECT_NE(scanErr.find("Error linking GLSL shader broken"), std::string::npos) << scanErr;
+	EXPECT_GT(scanErr.find('\n', logged), logged + compileLine.size()) << "the driver's message is empty";
+	EXPECT_NE(scanErr.find("kestrune: error: GLSL shader broken ("), std::string::npos) << scanErr;
 
 	GLSLProgram *program =
 		static_cast<GLSLProgram *>(resources->getResource(Resource::RESOURCE_PROGRAM, "broken.frag"));

@@ -205,8 +205,7 @@ TEST(Mesh, BadFilesFailWithOneLineAndLeaveTheMeshUnchanged) {
 
 		EXPECT_FALSE(loaded);
 		EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
-		EXPECT_NE(std::string::npos, log.find("Error loading mesh")) << log;
-		EXPECT_NE(std::string::npos, log.find(path)) << log;
+		EXPECT_EQ(0u, log.find("kestrune: error: " + path + ": unreadable mesh file (")) << log;
 		EXPECT_EQ(Mesh::MESH_QUADS, mesh.getMeshType());
 		EXPECT_EQ(1u, mesh.getPolygonCount());
 		EXPECT_EQ(3u, mesh.getVertexCount());
@@ -219,13 +218,14 @@ TEST(Mesh, MissingFileIsLoggedAndChangesNothing) {
 	Mesh mesh(Mesh::MESH_LINES);
 	testing::internal::CaptureStderr();
 	EXPECT_FALSE(mesh.loadMesh("no/such/file.mesh"));
-	EXPECT_EQ("Error opening mesh file no/such/file.mesh", testing::internal::GetCapturedStderr());
+	EXPECT_EQ("kestrune: error: no/such/file.mesh: no such file\n", testing::internal::GetCapturedStderr());
 	EXPECT_EQ(Mesh::MESH_LINES, mesh.getMeshType());
 	EXPECT_EQ(0u, mesh.getPolygonCount());
 
 	testing::internal::CaptureStderr();
 	EXPECT_FALSE(mesh.saveToFile(String("no/such/dir/out.mesh")));
-	EXPECT_EQ("Error opening mesh file for saving: no/such/dir/out.mesh\n", testing::internal::GetCapturedStderr());
+	EXPECT_EQ("kestrune: error: no/such/dir/out.mesh: cannot be opened for writing the mesh\n",
+		testing::internal::GetCapturedStderr());
 }
 
 TEST(Mesh, PrimitiveCountsAndTypes) {

@@ -61,7 +61,7 @@ TEST(ShaderBindingTest, RenderTargetBindingsAreFiledByMode) {
 		int mode;
 	} cases[] = {{"a", RenderTargetBinding::MODE_OUT}, {"b", RenderTargetBinding::MODE_IN},
 		{"c", RenderTargetBinding::MODE_OUT}};
-	::testing::internal::CaptureStdout();
+	::testing::internal::CaptureStderr();
 	for (const Case &c : cases) {
 		RenderTargetBinding *target = new RenderTargetBinding();
 		target->id = c.id;
@@ -69,15 +69,15 @@ TEST(ShaderBindingTest, RenderTargetBindingsAreFiledByMode) {
 		target->mode = c.mode;
 		binding.addRenderTargetBinding(target);
 	}
-	std::string out = ::testing::internal::GetCapturedStdout();
+	std::string out = ::testing::internal::GetCapturedStderr();
 	EXPECT_EQ(binding.getNumRenderTargetBindings(), 3u);
 	ASSERT_EQ(binding.getNumOutTargetBindings(), 2u);
 	ASSERT_EQ(binding.getNumInTargetBindings(), 1u);
 	EXPECT_EQ(binding.getOutTargetBinding(1)->id, "c");
 	EXPECT_EQ(binding.getInTargetBinding(0)->id, "b");
 	EXPECT_EQ(binding.getInTargetBinding(1), nullptr);
-	EXPECT_NE(out.find("Adding out target binding [a]\n"), std::string::npos);
-	EXPECT_NE(out.find("Adding in target binding [b] [sampler]\n"), std::string::npos);
+	EXPECT_NE(out.find("kestrune: info: Adding out target binding [a]\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("kestrune: info: Adding in target binding [b] [sampler]\n"), std::string::npos) << out;
 }
 
 TEST(ProgramParamTest, ParsesEveryTypeAndKeepsZerosForMalformedValues) {
@@ -90,11 +90,11 @@ TEST(ProgramParamTest, ParsesEveryTypeAndKeepsZerosForMalformedValues) {
 	} cases[] = {
 		{"Number", "0.25", ProgramParam::PARAM_NUMBER, {0.25}, nullptr},
 		{"Vector2", "1 2", ProgramParam::PARAM_VECTOR2, {1, 2}, nullptr},
-		{"Vector2", "1 2 3", ProgramParam::PARAM_VECTOR2, {0, 0}, "Error: A Vector2 must have 2 values (3 provided)!\n"},
+		{"Vector2", "1 2 3", ProgramParam::PARAM_VECTOR2, {0, 0}, "A Vector2 must have 2 values (3 provided)\n"},
 		{"Vector3", "1 2 3", ProgramParam::PARAM_VECTOR3, {1, 2, 3}, nullptr},
-		{"Vector3", "1", ProgramParam::PARAM_VECTOR3, {0, 0, 0}, "Error: A Vector3 must have 3 values (1 provided)!\n"},
+		{"Vector3", "1", ProgramParam::PARAM_VECTOR3, {0, 0, 0}, "A Vector3 must have 3 values (1 provided)\n"},
 		{"Color", "0.1 0.2 0.3 0.4", ProgramParam::PARAM_COLOR, {0.1, 0.2, 0.3, 0.4}, nullptr},
-		{"Color", "", ProgramParam::PARAM_COLOR, {0, 0, 0, 0}, "Error: A Color must have 4 values (0 provided)!\n"},
+		{"Color", "", ProgramParam::PARAM_COLOR, {0, 0, 0, 0}, "A Color must have 4 values (0 provided)\n"},
 		{"Matrix", "1", ProgramParam::PARAM_UNKNOWN, {0}, nullptr},
 	};
 	for (const Case &c : cases) {
@@ -108,9 +108,9 @@ TEST(ProgramParamTest, ParsesEveryTypeAndKeepsZerosForMalformedValues) {
 		std::string err = ::testing::internal::GetCapturedStderr();
 		EXPECT_EQ(paramType, c.paramType);
 		if (c.error)
-			EXPECT_NE(err.find(c.error), std::string::npos) << err;
+			EXPECT_EQ(err, std::string("kestrune: error: ") + c.error);
 		else
-			EXPECT_EQ(err.find("Error"), std::string::npos) << err;
+			EXPECT_EQ(err, "");
 		switch (paramType) {
 		case ProgramParam::PARAM_NUMBER:
 			EXPECT_DOUBLE_EQ(*static_cast<double *>(data), c.expected[0]);
@@ -310,7 +310,7 @@ TEST_F(MaterialLibraryTest, RenderTargetsAreReadFirstSizedAndConnected) {
 	EXPECT_EQ(second->textures[1].texture, nullptr);
 	ASSERT_EQ(second->getNumOutTargetBindings(), 1u);
 	EXPECT_EQ(second->getOutTargetBinding(0)->id, "full");
-	EXPECT_NE(scanOut.find("Assigning texture to half\n"), std::string::npos);
+	EXPECT_NE(scanErr.find("kestrune: info: Assigning texture to half\n"), std::string::npos) << scanErr;
 }
 
 // Sizes a file gives that no texture can have are refused before the renderer sees them
@@ -327,11 +327,9 @@ TEST_F(MaterialLibraryTest, RenderTargetsWithUnusableSizesAreSkipped) {
 	text += "</rendertargets></material></materials></library>";
 	KesTest::writeFile(path, text);
 
-	::testing::internal::CaptureStdout();
 	::testing::internal::CaptureStderr();
 	std::vector<Material *> loaded = materials->loadMaterialsFromFile(path.c_str());
 	std::string err = ::testing::internal::GetCapturedStderr();
-	::testing::internal::GetCapturedStdout();
 	ASSERT_EQ(loaded.size(), 1u);
 	Material *sizes = loaded[0];
 	ASSERT_EQ(sizes->getNumShaderRenderTargets(), 1u);
@@ -340,8 +338,8 @@ TEST_F(MaterialLibraryTest, RenderTargetsWithUnusableSizesAreSkipped) {
 	ASSERT_NE(good->texture, nullptr);
 	EXPECT_EQ(good->texture->getWidth(), 16);
 	EXPECT_EQ(good->texture->getHeight(), 8);
-	EXPECT_EQ(countOf(err, "Error: render target bad has an unusable size"), 5) << err;
-	EXPECT_EQ(countOf(err, "Error: render target normalized has an unusable size"), 1) << err;
+	EXPECT_EQ(countOf(err, "kestrune: error: Render target bad has an unusable size"), 5) << err;
+	EXPECT_EQ(countOf(err, "kestrune: error: Render target normalized has an unusable size"), 1) << err;
 	materials->addMaterial(sizes);
 }
 
@@ -353,10 +351,11 @@ TEST_F(MaterialLibraryTest, CubemapsNeedSixExistingFaces) {
 	// "nope.png" names no texture (and there is no "default/default.png" resource to fall back
 	// to), so "holey" is skipped rather than built from a null face.
 	EXPECT_EQ(resources->getResource(Resource::RESOURCE_CUBEMAP, "holey"), nullptr);
-	EXPECT_NE(scanErr.find("Error: cubemap holey has no texture nope.png, skipping it\n"), std::string::npos)
+	EXPECT_NE(scanErr.find("kestrune: error: Cubemap holey has no texture nope.png, skipping it\n"), std::string::npos)
 		<< scanErr;
 	EXPECT_EQ(resources->getResource(Resource::RESOURCE_CUBEMAP, "short"), nullptr);
-	EXPECT_NE(scanErr.find("Error: A cubemap must contain 6 images \n"), std::string::npos);
+	EXPECT_NE(scanErr.find("kestrune: error: Cubemap short: it must name 6 images, not 5\n"), std::string::npos)
+		<< scanErr;
 }
 
 TEST_F(MaterialLibraryTest, TexturesAreSharedByPathAndFallBackToTheDefault) {
@@ -365,7 +364,9 @@ TEST_F(MaterialLibraryTest, TexturesAreSharedByPathAndFallBackToTheDefault) {
 	resources->addArchive(libraryFolder().c_str());
 	EXPECT_EQ(materials->createTextureFromFile("tex/missing.png", false, true), nullptr);
 	std::string err = ::testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("Error loading image, using default texture.\n"), std::string::npos) << err;
+	EXPECT_NE(err.find("kestrune: error: tex/missing.png: no such file; the fallback default/default.png is not loaded "
+	                   "either\n"),
+		std::string::npos) << err;
 
 	loadLibrary();
 	Texture *fallback = materials->getTextureByResourcePath("default/default.png");
@@ -378,7 +379,8 @@ TEST_F(MaterialLibraryTest, TexturesAreSharedByPathAndFallBackToTheDefault) {
 	GLSLShaderBinding *binding = glslBinding(material("Fallback"), 0);
 	ASSERT_NE(binding, nullptr);
 	EXPECT_EQ(binding->getTexture("diffuse"), fallback);
-	EXPECT_NE(scanErr.find("Error loading image, using default texture.\n"), std::string::npos);
+	EXPECT_NE(scanErr.find("kestrune: error: tex/missing.png: no such file; using default/default.png instead\n"),
+		std::string::npos) << scanErr;
 }
 
 TEST_F(MaterialLibraryTest, PremultipliesPicturesWhenAsked) {
@@ -439,7 +441,7 @@ TEST_F(MaterialLibraryTest, DestroyingTheServicesDeletesEveryObjectOnce) {
 	services = nullptr;
 	std::string err = ::testing::internal::GetCapturedStderr();
 	for (const char *name : {"Tinted", "Sampled", "Fallback", "Fixed", "Broken", "Filter"}) {
-		EXPECT_EQ(countOf(err, std::string("deleting material (") + name + ")\n"), 1) << name;
+		EXPECT_EQ(countOf(err, std::string("kestrune: info: deleting material (") + name + ")\n"), 1) << name;
 	}
 }
 

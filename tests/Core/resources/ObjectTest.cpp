@@ -1,3 +1,4 @@
+#include "LogLines.h"
 #include "TestFiles.h"
 
 #include "KesObject.h"
@@ -267,23 +268,21 @@ TEST(ObjectXmlTest, DeepNestingFailsCleanly) {
 	EXPECT_EQ(object.root.name, String("keep"));
 
 	// Far deeper than TinyXML's recursive parser survives: refused before it is parsed, from
-	// memory and from a file, with one log line.
+	// memory and from a file, with one error line.
 	std::string crafted = nested(200000);
-	testing::internal::CaptureStderr();
+	KesTest::LogLines log;
 	EXPECT_FALSE(object.loadFromXMLString(crafted));
-	std::string log = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(log, "Error loading xml string: Error parsing Element.\n");
+	EXPECT_EQ(log.at(Logger::LEVEL_ERROR),
+		std::vector<std::string>{"kestrune: error: Error loading xml string: Error parsing Element."});
 	std::string path = tempPath("deep.xml");
 	FILE *f = fopen(path.c_str(), "wb");
 	ASSERT_NE(f, nullptr);
 	fwrite(crafted.data(), 1, crafted.size(), f);
 	fclose(f);
-	testing::internal::CaptureStdout();
-	testing::internal::CaptureStderr();
+	log.clear();
 	EXPECT_FALSE(object.loadFromXML(path.c_str()));
-	log = testing::internal::GetCapturedStderr();
-	testing::internal::GetCapturedStdout();
-	EXPECT_EQ(log, "Error loading xml file: Error parsing Element.\n");
+	EXPECT_EQ(log.at(Logger::LEVEL_ERROR),
+		std::vector<std::string>{"kestrune: error: " + path + ": not valid XML: Error parsing Element."});
 	EXPECT_EQ(object.root.name, String("keep"));
 	remove(path.c_str());
 }

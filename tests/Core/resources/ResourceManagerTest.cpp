@@ -9,6 +9,7 @@
 
 #include "FontFiles.h"
 #include "GLTestContext.h"
+#include "LogLines.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ protected:
 };
 
 TEST_F(ResourceManagerTest, StartsAndStopsPhysicsFSOnce) {
-	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	{
 		ResourceManager first;
 		EXPECT_TRUE(PHYSFS_isInit());
@@ -68,14 +69,14 @@ TEST_F(ResourceManagerTest, StartsAndStopsPhysicsFSOnce) {
 		EXPECT_TRUE(PHYSFS_isInit()) << "the second manager must not stop PhysicsFS for the first";
 	}
 	EXPECT_FALSE(PHYSFS_isInit());
-	EXPECT_EQ(testing::internal::GetCapturedStdout(),
-	          "Shutting down resource manager...\nShutting down resource manager...\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "kestrune: info: Shutting down resource manager...\nkestrune: info: Shutting down resource manager...\n");
 
 	// PhysicsFS started by someone else is left running.
 	ASSERT_NE(PHYSFS_init(nullptr), 0);
-	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	{ ResourceManager borrowed; }
-	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
 	EXPECT_TRUE(PHYSFS_isInit());
 	PHYSFS_deinit();
 }
@@ -87,7 +88,7 @@ TEST_F(ResourceManagerTest, DestroysTheResourcesItOwns) {
 	CountedResource texture(Resource::RESOURCE_TEXTURE, "a.png", &notOwnedDestroyed);
 	CountedResource material(Resource::RESOURCE_MATERIAL, "m", &notOwnedDestroyed);
 	CountedResource shader(Resource::RESOURCE_SHADER, "s", &notOwnedDestroyed);
-	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	{
 		ResourceManager manager;
 		manager.addResource(&texture);
@@ -97,11 +98,9 @@ TEST_F(ResourceManagerTest, DestroysTheResourcesItOwns) {
 		manager.addResource(new CountedResource(Resource::RESOURCE_PROGRAM, "p.vert", &destroyed)); // duplicates are kept
 		manager.addResource(&shader);
 		manager.addResource(nullptr);
-		testing::internal::CaptureStderr();
 		EXPECT_EQ(manager.getResources(Resource::RESOURCE_PROGRAM).size(), 2u);
-		testing::internal::GetCapturedStderr();
 	}
-	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(destroyed, 3);
 	EXPECT_EQ(notOwnedDestroyed, 0);
 }
@@ -111,19 +110,23 @@ TEST_F(ResourceManagerTest, ArchivesJoinTheSearchPath) {
 	writeFile(scratch / "src/data/hello.txt", "from the archive");
 	std::string zipPath = scratch / "test.pak";
 	ASSERT_TRUE(KesTest::makeZip(scratch / "src", zipPath));
+	writeFile(scratch / "notes.pak", "plain text, not an archive");
 
-	testing::internal::CaptureStdout();
+	KesTest::LogLines log;
 	{
 		ResourceManager manager;
 
-		testing::internal::CaptureStderr();
+		log.clear();
 		manager.addArchive(zipPath);
 		manager.addArchive(scratch / "missing.pak");
+		manager.addArchive(scratch / "notes.pak");
 		manager.addArchive(kScanFolder); // a folder mounts like an archive
-		std::string log = testing::internal::GetCapturedStderr();
-		EXPECT_EQ(log.find("Added archive: " + zipPath + "\n"), 0u) << log;
-		EXPECT_NE(log.find("Error adding archive to resource manager... "), std::string::npos) << log;
-		EXPECT_NE(log.find("Added archive: " + kScanFolder + "\n"), std::string::npos) << log;
+		EXPECT_EQ(log.text(), "kestrune: info: Added archive: " + zipPath + "\n" +
+			"kestrune: error: " + (scratch / "missing.pak") +
+			": cannot add it to the search path: no such archive or folder\n" +
+			"kestrune: error: " + (scratch / "notes.pak") +
+			": cannot add it to the search path: not an archive PhysicsFS can read (unsupported)\n" +
+			"kestrune: info: Added archive: " + kScanFolder + "\n");
 
 		OSFILE *file = OSBasics::open("data/hello.txt", "rb");
 		ASSERT_NE(file, nullptr);
@@ -142,7 +145,6 @@ TEST_F(ResourceManagerTest, ArchivesJoinTheSearchPath) {
 		EXPECT_EQ(manager.removeArchive(zipPath), 0); // no longer mounted
 		EXPECT_EQ(OSBasics::open("data/hello.txt", "rb"), nullptr);
 	}
-	testing::internal::GetCapturedStdout();
 }
 
 TEST_F(ResourceManagerTest, LooksUpByTypeAndNameWithTheDefaultTextureFallback) {
@@ -157,7 +159,6 @@ TEST_F(ResourceManagerTest, LooksUpByTypeAndNameWithTheDefaultTextureFallback) {
 	later->setResourceName("a.png");
 	shader->setResourceName("glow");
 	fallback->setResourceName("default/default.png");
-	testing::internal::CaptureStdout();
 	{
 		ResourceManager manager;
 		for (Resource *r : {texture, material, later, shader}) manager.addResource(r);
@@ -168,14 +169,16 @@ TEST_F(ResourceManagerTest, LooksUpByTypeAndNameWithTheDefaultTextureFallback) {
 			Resource *expected;
 			std::string log;
 		} withoutDefault[] = {
-		    {0, "a.png", texture, "requested a.png\n"},
-		    {1, "a.png", material, "requested a.png\n"},
-		    {2, "glow", shader, "requested glow\n"},
-		    {2, "a.png", nullptr, "requested a.png\nreturn NULL\n"},
-		    {1, "missing", nullptr, "requested missing\nreturn NULL\n"},
+		    {0, "a.png", texture, "kestrune: info: requested a.png\n"},
+		    {1, "a.png", material, "kestrune: info: requested a.png\n"},
+		    {2, "glow", shader, "kestrune: info: requested glow\n"},
+		    {2, "a.png", nullptr, "kestrune: info: requested a.png\nkestrune: info: No resource a.png of type 2\n"},
+		    {1, "missing", nullptr, "kestrune: info: requested missing\nkestrune: info: No resource missing of type 1\n"},
 		    {0, "A.PNG", nullptr,
-		     "requested A.PNG\nTexture not found, using default\nrequested default/default.png\nreturn NULL\n"},
-		    {0, "default/default.png", nullptr, "requested default/default.png\nreturn NULL\n"},
+		     "kestrune: info: requested A.PNG\nkestrune: warning: Texture A.PNG not found, using default/default.png\n"
+		     "kestrune: info: requested default/default.png\nkestrune: info: No resource default/default.png of type 0\n"},
+		    {0, "default/default.png", nullptr,
+		     "kestrune: info: requested default/default.png\nkestrune: info: No resource default/default.png of type 0\n"},
 		};
 		for (const Case &c : withoutDefault) {
 			SCOPED_TRACE(c.name);
@@ -188,7 +191,9 @@ TEST_F(ResourceManagerTest, LooksUpByTypeAndNameWithTheDefaultTextureFallback) {
 		testing::internal::CaptureStderr();
 		EXPECT_EQ(manager.getResource(0, "missing.png"), fallback);
 		EXPECT_EQ(testing::internal::GetCapturedStderr(),
-		          "requested missing.png\nTexture not found, using default\nrequested default/default.png\n");
+		          "kestrune: info: requested missing.png\n"
+		          "kestrune: warning: Texture missing.png not found, using default/default.png\n"
+		          "kestrune: info: requested default/default.png\n");
 		testing::internal::CaptureStderr();
 		EXPECT_EQ(manager.getResource(1, "missing.png"), nullptr); // only textures fall back
 		testing::internal::GetCapturedStderr();
@@ -196,10 +201,12 @@ TEST_F(ResourceManagerTest, LooksUpByTypeAndNameWithTheDefaultTextureFallback) {
 		testing::internal::CaptureStderr();
 		EXPECT_TRUE(manager.getResources(5).empty());
 		std::vector<Resource *> textures = manager.getResources(0);
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "requested all of type 5\nrequested all of type 0\n");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(),
+		          "kestrune: info: requested all of type 5\nkestrune: info: requested all of type 0\n");
 		EXPECT_EQ(textures, (std::vector<Resource *>{texture, later, fallback}));
+		testing::internal::CaptureStderr(); // the manager's shutdown line
 	}
-	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
 }
 
 TEST_F(ResourceManagerTest, FolderWalkNamesFilesRelativeToTheRoot) {
@@ -207,7 +214,7 @@ TEST_F(ResourceManagerTest, FolderWalkNamesFilesRelativeToTheRoot) {
 	std::string zipPath = scratch / "scan.zip";
 	ASSERT_TRUE(KesTest::makeZip(kScanFolder, zipPath));
 
-	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	{
 		WalkingResourceManager manager;
 		using Visits = std::vector<std::pair<std::string, std::string>>;
@@ -242,7 +249,7 @@ TEST_F(ResourceManagerTest, FolderWalkNamesFilesRelativeToTheRoot) {
 		EXPECT_EQ(mounted, expectedMounted);
 		EXPECT_TRUE(manager.walk("nowhere", true).empty());
 	}
-	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
 }
 
 } // namespace
@@ -284,7 +291,6 @@ TEST_F(ResourceManagerTest, ProgramScanOffersEveryFileToEveryAcceptingModule) {
 
 	RecordingShaderModule vertexOnly({"vert"});
 	RecordingShaderModule both({"vert", "frag"});
-	testing::internal::CaptureStdout();
 	testing::internal::CaptureStderr();
 	{
 		// The scans reach the material manager through the services (no renderer needed here).
@@ -315,7 +321,6 @@ TEST_F(ResourceManagerTest, ProgramScanOffersEveryFileToEveryAcceptingModule) {
 		EXPECT_EQ(manager.getResource(Resource::RESOURCE_PROGRAM, "sub/b.frag"), nullptr);
 	}
 	testing::internal::GetCapturedStderr();
-	testing::internal::GetCapturedStdout();
 }
 
 } // namespace
@@ -343,7 +348,10 @@ TEST_F(ResourceScanTest, TexturesAreNamedRelativeToTheScannedFolder) {
 	std::sort(names.begin(), names.end());
 	// "IMAGE.PNG" does not match the extension, ".hidden.png" is hidden.
 	EXPECT_EQ(names, (std::vector<std::string>{"a.png", "ui/b.png", "ui/deeper/c.png"}));
-	EXPECT_NE(log.find("Adding texture b\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("kestrune: info: Adding texture b\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("kestrune: warning: " + kScanFolder +
+	                   "/IMAGE.PNG: skipped: the scans take \".png\" files and compare extensions case-sensitively\n"),
+		std::string::npos) << log;
 
 	Texture *b = static_cast<Texture *>(manager()->getResource(Resource::RESOURCE_TEXTURE, "ui/b.png"));
 	ASSERT_NE(b, nullptr);
@@ -363,6 +371,22 @@ TEST_F(ResourceScanTest, NonRecursiveScanStaysInTheFolder) {
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(names, std::vector<std::string>{"a.png"});
 	EXPECT_EQ(manager()->getResources(Resource::RESOURCE_TEXTURE)[0]->getResourcePath(), String("flat/a.png"));
+}
+
+TEST_F(ResourceScanTest, AFolderThatIsNotThereIsReportedAndScansNothing) {
+	const struct {
+		std::string folder;
+		const char *cause;
+	} cases[] = {
+		{kScanFolder + "/nowhere", "no such folder"},
+		{kScanFolder + "/a.png", "a file, not a folder"},
+	};
+	for (const auto &c : cases) {
+		KesTest::LogLines log;
+		manager()->addDirResource(c.folder, true);
+		EXPECT_EQ(log.text(), "kestrune: error: " + c.folder + ": cannot scan it for resources: " + c.cause + "\n");
+	}
+	EXPECT_TRUE(manager()->getResources(Resource::RESOURCE_TEXTURE).empty());
 }
 
 TEST_F(ResourceScanTest, BrokenPictureDoesNotRenameTheFallbackTexture) {
@@ -385,7 +409,10 @@ TEST_F(ResourceScanTest, BrokenPictureDoesNotRenameTheFallbackTexture) {
 	EXPECT_EQ(names, std::vector<std::string>{"default/default.png"});
 	ASSERT_NE(fallback, nullptr);
 	EXPECT_EQ(broken, fallback); // through the look-up's own fallback
-	EXPECT_NE(log.find("Texture not found, using default\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("kestrune: error: zbroken.png: not a PNG file; using default/default.png instead\n"),
+		std::string::npos) << log;
+	EXPECT_NE(log.find("kestrune: warning: Texture zbroken.png not found, using default/default.png\n"),
+		std::string::npos) << log;
 }
 
 TEST_F(ResourceScanTest, MaterialsFilesAreReadOncePerSection) {
@@ -403,25 +430,28 @@ TEST_F(ResourceScanTest, MaterialsFilesAreReadOncePerSection) {
 	writeFile(scratch / "data/broken.mat", "<materials><material name=\"x\">");
 	writeFile(scratch / "data/upper.MAT", "<m><materials><material name=\"never\"/></materials></m>");
 
-	testing::internal::CaptureStdout();
 	testing::internal::CaptureStderr();
 	manager()->addDirResource(scratch / "data", false);
 	std::vector<std::string> materials = namesOf(Resource::RESOURCE_MATERIAL);
 	std::vector<std::string> cubemaps = namesOf(Resource::RESOURCE_CUBEMAP);
 	std::string log = testing::internal::GetCapturedStderr();
-	testing::internal::GetCapturedStdout();
 
 	std::sort(materials.begin(), materials.end());
 	EXPECT_EQ(materials, (std::vector<std::string>{"brick", "plain"}));
 	EXPECT_EQ(cubemaps, std::vector<std::string>{"sky"});
 	EXPECT_EQ(CoreServices::getInstance()->getMaterialManager()->getNumMaterials(), 2u);
 
-	// The broken file is reported by each of the three scans that read it.
+	// The broken file is reported, with its path and the parser's reason, by each of the three
+	// scans that read it; the file skipped for its upper-case extension is named once.
+	const std::string brokenLine = "kestrune: error: " + (scratch / "data/broken.mat") + ": not valid XML: ";
 	size_t errors = 0;
-	for (size_t at = log.find("XML Error: "); at != std::string::npos; at = log.find("XML Error: ", at + 1)) errors++;
+	for (size_t at = log.find(brokenLine); at != std::string::npos; at = log.find(brokenLine, at + 1)) errors++;
 	EXPECT_EQ(errors, 3u) << log;
-	EXPECT_NE(log.find("Adding shaders from game\n"), std::string::npos) << log;
-	EXPECT_NE(log.find("Adding cubemaps from game\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("kestrune: info: Adding shaders from game\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("kestrune: info: Adding cubemaps from game\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("kestrune: warning: " + (scratch / "data/upper.MAT") +
+	                   ": skipped: the scans take \".mat\" files and compare extensions case-sensitively\n"),
+		std::string::npos) << log;
 }
 
 TEST_F(ResourceScanTest, ScansRunInTheirFixedOrderAndRegisterFonts) {
@@ -438,11 +468,9 @@ TEST_F(ResourceScanTest, ScansRunInTheirFixedOrderAndRegisterFonts) {
 	ASSERT_NE(fonts, nullptr);
 	const unsigned int fontsBefore = fonts->getNumFonts();
 
-	testing::internal::CaptureStdout();
 	testing::internal::CaptureStderr();
 	manager()->addDirResource(scratch / "data", true);
 	std::string log = testing::internal::GetCapturedStderr();
-	testing::internal::GetCapturedStdout();
 
 	const char *scanLines[] = {"Adding texture ", "Adding shaders from b\n", "Adding cubemaps from b\n",
 	                           "Registering font: "};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -122,7 +123,8 @@ TEST_F(ConfigFiles, RoundTripReadsEveryValueBackAsText) {
 	loaded.setNumericValue("game", "width", 1); // existing entries are updated in place
 	testing::internal::CaptureStderr();
 	loaded.loadConfig("game", file.c_str());
-	EXPECT_EQ("Loading config: " + file + "\n", testing::internal::GetCapturedStderr());
+	EXPECT_EQ("kestrune: info: Loading config: " + file + "\nkestrune: info: Reading xml from " + file + "\n",
+		testing::internal::GetCapturedStderr());
 
 	const struct {
 		const char *key;
@@ -166,13 +168,14 @@ TEST_F(ConfigFiles, BadFilesLoadNothingAndLogWhy) {
 	const struct {
 		const char *name;
 		const char *content; // null: the file does not exist
+		const char *cause;
 	} cases[] = {
-		{"missing.xml", nullptr},
-		{"empty.xml", ""},
-		{"binary.xml", "\x89PNG\r\n\x1a\n\0\0\0"},
-		{"plain.xml", "width = 800\n"},
-		{"unclosed.xml", "<KesConfig><width>800</width>"},
-		{"declaration-only.xml", "<?xml version=\"1.0\"?>\n"},
+		{"missing.xml", nullptr, "no such file"},
+		{"empty.xml", "", "empty file"},
+		{"binary.xml", "\x89PNG\r\n\x1a\n\0\0\0", "not valid XML: "},
+		{"plain.xml", "width = 800\n", "not valid XML: "},
+		{"unclosed.xml", "<KesConfig><width>800</width>", "not valid XML: "},
+		{"declaration-only.xml", "<?xml version=\"1.0\"?>\n", "not a configuration file (no root element)"},
 	};
 	for (const auto &c : cases) {
 		const std::string file = c.content ? writeFile(c.name, c.content) : path(c.name);
@@ -183,9 +186,11 @@ TEST_F(ConfigFiles, BadFilesLoadNothingAndLogWhy) {
 		config.loadConfig("game", file.c_str());
 		const std::string log = testing::internal::GetCapturedStderr();
 
-		const std::string head = "Loading config: " + file + "\nError loading config file...\nError: ";
+		// One error line names the file and the cause, after the progress lines.
+		const std::string head = "kestrune: info: Loading config: " + file + "\nkestrune: info: Reading xml from " +
+			file + "\nkestrune: error: " + file + ": " + c.cause;
 		EXPECT_EQ(0u, log.find(head)) << c.name << ": " << log;
-		EXPECT_EQ('\n', log.back()) << c.name;
+		EXPECT_EQ(1, std::count(log.begin() + head.size(), log.end(), '\n')) << c.name << ": " << log;
 		ASSERT_EQ(1u, config.entries.size()) << c.name;
 		EXPECT_EQ("640", config.getStringValue("game", "width").getSTLString()) << c.name;
 	}
@@ -215,7 +220,7 @@ TEST_F(ConfigFiles, KeysThatAreNotElementNamesAreLeftOutOfTheFile) {
 	testing::internal::CaptureStderr();
 	config.saveConfig("game", file.c_str());
 	const std::string log = testing::internal::GetCapturedStderr();
-	EXPECT_NE(std::string::npos, log.find("\"two words\": not a valid element name")) << log;
+	EXPECT_NE(std::string::npos, log.find("kestrune: warning: Config entry \"two words\" not saved: not a valid element name\n")) << log;
 
 	// The file stays readable and keeps every valid entry.
 	const Pairs expected = {{"width", "800.00"}, {"ns:key_2.x-y", "kept"}, {"_h\xC3\xA9ro", "kept"}};

@@ -400,20 +400,17 @@ TEST_F(ScreenEntityInstanceTest, BadFilesLeaveAnEmptyInstanceWithOneLine) {
 	KesTest::writeFile(scratch / "notkbof.entity2d", "<entity2d><root/></entity2d>");
 	struct Case {
 		std::string path;
-		const char *expected; ///< The instance's line.
-		int lines;            ///< Every line logged (the data-object reader names its own reason).
+		const char *cause; ///< What the one line says after the file name.
 	} cases[] = {
-		{"entities/none.entity2d", "Error loading entity instance.\n", 1},
-		{scratch / "truncated.entity2d", "Error loading entity instance.\n", 2},
-		{scratch / "notkbof.entity2d", "Error loading entity instance.\n", 2},
-		{"entities/missing.entity2d", "Error loading entity instance entities/missing.entity2d: missing entry \"posY\"", 1},
+		{"entities/none.entity2d", "no such file"},
+		{scratch / "truncated.entity2d", "unreadable binary object file (key past the end of the file)"},
+		{scratch / "notkbof.entity2d", "unreadable binary object file (not a KBOF file)"},
+		{"entities/missing.entity2d", "missing entry \"posY\" in \"entity\""},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.path);
 		ScreenEntityInstance *instance = load(c.path);
-		EXPECT_EQ(countOf(log, c.expected), 1) << log;
-		EXPECT_EQ(countOf(log, "Error loading entity instance"), 1) << log;
-		EXPECT_EQ(lineCount(log), c.lines) << log;
+		EXPECT_EQ(log, "kestrune: error: " + c.path + ": " + c.cause + "\n");
 		EXPECT_EQ(instance->getRootEntity(), nullptr);
 		EXPECT_EQ(instance->getNumChildren(), 0u);
 		EXPECT_EQ(instance->getFileName(), String(c.path));
@@ -439,7 +436,8 @@ TEST_F(ScreenEntityInstanceTest, EveryTruncationOfAFileFailsCleanly) {
 		KesTest::writeFile(path, bytes.substr(0, size));
 		ScreenEntityInstance *instance = load(path);
 		EXPECT_EQ(instance->getNumChildren(), 0u) << size;
-		EXPECT_EQ(countOf(log, "Error loading entity instance.\n"), 1) << size << ": " << log;
+		EXPECT_EQ(lineCount(log), 1) << size << ": " << log;
+		EXPECT_EQ(countOf(log, "kestrune: error: " + path + ": "), 1) << size << ": " << log;
 		instances.clear();
 	}
 	KesTest::writeFile(path, bytes);
@@ -458,8 +456,7 @@ TEST_F(ScreenEntityInstanceTest, SelfNestingFileStops) {
 		EXPECT_EQ(nested->getRootEntity(), nullptr);
 		EXPECT_EQ(nested->getNumChildren(), 0u);
 	}
-	EXPECT_EQ(countOf(log, "Error loading entity instance entities/self.entity2d: the file includes itself\n"), 2)
-		<< log;
+	EXPECT_EQ(countOf(log, "kestrune: error: entities/self.entity2d: the entity file includes itself\n"), 2) << log;
 	EXPECT_EQ(lineCount(log), 2) << log;
 
 	// Cloning by reload meets the same guard.

@@ -130,7 +130,7 @@ TEST_F(ScreenImageTest, MissingPictureUsesFallbackTexture) {
 	::testing::internal::CaptureStderr();
 	ScreenImage *image = add(new ScreenImage(String(scratch / "missing.png")));
 	std::string log = ::testing::internal::GetCapturedStderr();
-	EXPECT_NE(log.find("Error loading image, using default texture."), std::string::npos) << log;
+	EXPECT_EQ(log, "kestrune: error: " + (scratch / "missing.png") + ": no such file; using default/default.png instead\n");
 	EXPECT_EQ(image->getTexture(), fallback);
 	EXPECT_DOUBLE_EQ(image->getWidth(), 2);
 	EXPECT_DOUBLE_EQ(image->getHeight(), 2);

@@ -149,7 +149,7 @@ TEST_F(ScreenLabelTest, RejectedFontDrawsNothing) {
 	KesTest::writeFile(bad, std::string(2048, '\x01'));
 	::testing::internal::CaptureStderr();
 	services->getFontManager()->registerFont("bad", bad.c_str());
-	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error loading font " + bad + "\n");
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestrune: error: " + bad + ": not a font file FreeType can read (unknown file format)\n");
 	ScreenLabel *text = add(new ScreenLabel("Hello", 40, "bad", Label::AA_GRAY, false));
 	// "bad" is not the first font, so it is found by name.
 	ASSERT_FALSE(text->getLabel()->getFont()->isValid());

@@ -143,9 +143,9 @@ TEST_F(ScreenSoundTest, ListenerFollowsItsEntity) {
 		EXPECT_FLOAT_EQ(orientation[4], 1.0f);
 		parent.removeChild(&listener);
 	}
-	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	delete services;
-	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
 }
 
 } // namespace

@@ -259,10 +259,11 @@ TEST_F(ScreenSpriteTest, LoadsSpriteSheetFile) {
 		"  </animations>\n"
 		"</sprite>\n");
 
-	::testing::internal::CaptureStdout();
+	::testing::internal::CaptureStderr();
 	ScreenSprite *sprite = add(new ScreenSprite(String(sheet)));
-	std::string out = ::testing::internal::GetCapturedStdout();
-	EXPECT_NE(out.find("Error parsing animation node\n"), std::string::npos) << out;
+	std::string out = ::testing::internal::GetCapturedStderr();
+	EXPECT_NE(out.find("kestrune: warning: " + sheet + ": animation skipped: it needs a name, frames and a speed\n"),
+		std::string::npos) << out;
 
 	EXPECT_EQ(sprite->getFileName(), String(sheet));
 	ASSERT_NE(sprite->getTexture(), nullptr);

@@ -338,11 +338,9 @@ TEST(ScreenNormalizedPixels, CentreAndEdgesFollowTheWindowWhateverItsSize) {
 TEST_F(ScreenPixels, ScreenShaderInvertsTheScreensPicture) {
 	CoreServices *services = CoreServices::getInstance();
 	services->installModule(&module);
-	::testing::internal::CaptureStdout();
 	::testing::internal::CaptureStderr();
 	services->getResourceManager()->addArchive((std::string(KES_TEST_DATA_DIR) + "/screens").c_str());
 	services->getResourceManager()->addDirResource("invert", false);
-	::testing::internal::GetCapturedStdout();
 	std::string scanErrors = ::testing::internal::GetCapturedStderr();
 	ASSERT_NE(services->getResourceManager()->getResource(Resource::RESOURCE_MATERIAL, "Invert"), nullptr)
 		<< scanErrors;

@@ -37,10 +37,10 @@ protected:
 	void loadFilters() {
 		CoreServices *services = CoreServices::getInstance();
 		services->installModule(&module);
-		::testing::internal::CaptureStdout();
+		::testing::internal::CaptureStderr();
 		services->getResourceManager()->addArchive((std::string(KES_TEST_DATA_DIR) + "/scenes").c_str());
 		services->getResourceManager()->addDirResource("shaders", false);
-		::testing::internal::GetCapturedStdout();
+		::testing::internal::GetCapturedStderr();
 	}
 
 	KesTest::SceneQuad quad{1, 1};

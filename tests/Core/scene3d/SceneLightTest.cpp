@@ -37,10 +37,10 @@ protected:
 		scene->addEntity(&caster);
 	}
 	void TearDown() override {
-		::testing::internal::CaptureStdout(); // lights say goodbye on standard output
+		::testing::internal::CaptureStderr(); // lights say goodbye in the log
 		lights.clear();
 		scene.reset();
-		::testing::internal::GetCapturedStdout();
+		::testing::internal::GetCapturedStderr();
 		ScenePixels::TearDown();
 	}
 	SceneLight *addLight(int type) {
@@ -141,10 +141,10 @@ TEST_F(LightPixels, AShadowPassKeepsWhatTheFrameDrewBeforeIt) {
 // middle of the frame.
 TEST_F(LightPixels, ASpotLightsShadowFallsOnAPlaneBehindAnOccluder) {
 	services->installModule(&module);
-	::testing::internal::CaptureStdout();
+	::testing::internal::CaptureStderr();
 	services->getResourceManager()->addArchive((std::string(KES_TEST_DATA_DIR) + "/scenes").c_str());
 	services->getResourceManager()->addDirResource("shaders", false);
-	::testing::internal::GetCapturedStdout();
+	::testing::internal::GetCapturedStderr();
 	scene->removeEntity(&caster);
 	scene->ambientColor = Color(0.2, 0.2, 0.2, 1.0);
 

@@ -301,8 +301,9 @@ TEST_F(SceneFile, AnUnknownRecordTypeEndsItsRecordAndTheCameraRecordMovesTheDefa
 	::testing::internal::CaptureStderr();
 	scene->loadScene(String(path("mixed.scene").c_str()));
 	const std::string log = ::testing::internal::GetCapturedStderr();
-	EXPECT_NE(log.find("Loading scene (3 objects)"), std::string::npos);
-	EXPECT_NE(log.find("adding mesh (texture: NoSuchMaterial)"), std::string::npos);
+	EXPECT_NE(log.find("kestrune: info: Loading scene " + path("mixed.scene") + " (3 objects)\n"), std::string::npos)
+		<< log;
+	EXPECT_NE(log.find("kestrune: info: adding mesh (texture: NoSuchMaterial)\n"), std::string::npos) << log;
 	ASSERT_EQ(scene->getNumStaticGeometry(), 1);
 	EXPECT_EQ(scene->getStaticGeometry(0)->getPosition().z, -2.0);
 	EXPECT_EQ(scene->getStaticGeometry(0)->getMaterial(), nullptr);
@@ -335,9 +336,10 @@ TEST_F(SceneFile, AFileThatCannotBeReadWholeLeavesTheSceneAsItWasWithOneLine) {
 		::testing::internal::CaptureStderr();
 		scene->loadScene(String(path("bad.scene").c_str()));
 		const std::string log = ::testing::internal::GetCapturedStderr();
-		const std::string line = "Error loading scene file " + path("bad.scene");
+		// The scene's line comes last (a mesh record cut short has the mesh reader's line first).
+		const std::string line = "kestrune: error: " + path("bad.scene") + ": unreadable scene file (";
 		EXPECT_NE(log.find(line), std::string::npos) << log;
-		EXPECT_EQ(log.find(line), log.rfind("Error")) << log;
+		EXPECT_EQ(log.find(line), log.rfind("kestrune: error: ")) << log;
 		EXPECT_TRUE(scene->entities.empty());
 		EXPECT_TRUE(scene->customEntities.empty());
 		EXPECT_EQ(scene->clearColor.r, before.r);
@@ -347,7 +349,8 @@ TEST_F(SceneFile, AFileThatCannotBeReadWholeLeavesTheSceneAsItWasWithOneLine) {
 	Scene *scene = addScene();
 	::testing::internal::CaptureStderr();
 	scene->loadScene(String(path("absent.scene").c_str()));
-	EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error opening scene file"), std::string::npos);
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+		"kestrune: error: " + path("absent.scene") + ": no such file\n");
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST(CoreServicesSingleton, CreatedOnceAndReplaceable) {
 	testing::internal::CaptureStderr();
 	CoreServices::setInstance(other);
 	log = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(log, "Overriding core instance...\n");
+	EXPECT_EQ(log, "kestrune: info: Overriding core instance...\n");
 	EXPECT_EQ(CoreServices::getInstance(), other);
 
 	delete first; // not the singleton: leaves it alone

@@ -37,7 +37,7 @@ TEST(Font, LoadsRealFontFiles) {
 TEST(Font, MissingFileLogsAndIsNeitherFoundNorValid) {
 	testing::internal::CaptureStderr();
 	Font font("no/such/font.ttf");
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid font file specified (no/such/font.ttf)\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrune: error: no/such/font.ttf: no such file\n");
 	EXPECT_FALSE(font.isFileFound());
 	EXPECT_FALSE(font.isValid());
 	EXPECT_EQ(font.getFace(), nullptr);
@@ -52,11 +52,12 @@ TEST(Font, RejectedFilesLogOnceAndGiveEmptyLabels) {
 	struct Case {
 		const char *name;
 		std::string bytes;
+		const char *cause;
 	} cases[] = {
-		{"garbage.ttf", std::string(4096, '\x5a')},
-		{"empty.ttf", std::string()},
-		{"truetype-magic-only.ttf", std::string("\x00\x01\x00\x00\x00\x10", 6)},
-		{"truncated.ttf", real.substr(0, 64)},
+		{"garbage.ttf", std::string(4096, '\x5a'), "not a font file FreeType can read (unknown file format)"},
+		{"empty.ttf", std::string(), "empty file"},
+		{"truetype-magic-only.ttf", std::string("\x00\x01\x00\x00\x00\x10", 6), "not a font file FreeType can read (the file ends too early)"},
+		{"truncated.ttf", real.substr(0, 64), "not a font file FreeType can read (the file ends too early)"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -64,7 +65,7 @@ TEST(Font, RejectedFilesLogOnceAndGiveEmptyLabels) {
 		KesTest::writeFile(path, c.bytes);
 		testing::internal::CaptureStderr();
 		Font font(path.c_str());
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error loading font " + path + "\n");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrune: error: " + path + ": " + c.cause + "\n");
 		EXPECT_TRUE(font.isFileFound());
 		EXPECT_FALSE(font.isValid());
 		EXPECT_EQ(font.getFace(), nullptr);
@@ -109,7 +110,7 @@ TEST(FontManager, RegistersByNameAndFallsBackToTheFirstFont) {
 	manager.registerFont("bold", kLeagueSpartanBold.c_str());
 	testing::internal::CaptureStderr();
 	manager.registerFont("ghost", "no/such/font.ttf");
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid font file specified (no/such/font.ttf)\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrune: error: no/such/font.ttf: no such file\n");
 	ASSERT_EQ(manager.getNumFonts(), 2u);
 
 	Font *sans = manager.getFontByName("sans");
@@ -147,7 +148,8 @@ TEST(FontManager, RegistersRejectedFilesAsInvalidFonts) {
 	FontManager manager;
 	testing::internal::CaptureStderr();
 	manager.registerFont("bad", path.c_str());
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error loading font " + path + "\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+		"kestrune: error: " + path + ": not a font file FreeType can read (the file ends too early)\n");
 	ASSERT_EQ(manager.getNumFonts(), 1u);
 	Font *font = manager.getFontByName("bad");
 	ASSERT_NE(font, nullptr);
@@ -176,7 +178,7 @@ TEST(FontManager, ScanRegistersFontsFoundInTheDataTree) {
 	testing::internal::CaptureStderr();
 	services->getResourceManager()->addDirResource("fonts", false);
 	std::string log = testing::internal::GetCapturedStderr();
-	EXPECT_NE(log.find("Registering font: Sans\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("kestrune: info: Registering font: Sans\n"), std::string::npos) << log;
 	EXPECT_EQ(log.find("Spartan"), std::string::npos) << "only .ttf files are fonts to the scan";
 	ASSERT_EQ(fonts->getNumFonts(), 1u);
 	Font *sans = fonts->getFontByName("Sans");
@@ -187,14 +189,15 @@ TEST(FontManager, ScanRegistersFontsFoundInTheDataTree) {
 	testing::internal::CaptureStderr();
 	services->getResourceManager()->addDirResource(folder.path.c_str(), true);
 	log = testing::internal::GetCapturedStderr();
-	EXPECT_NE(log.find("Registering font: broken\n"), std::string::npos) << log;
-	EXPECT_NE(log.find("Error loading font " + folder.path + "/data/broken.ttf\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("kestrune: info: Registering font: broken\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("kestrune: error: " + folder.path + "/data/broken.ttf: not a font file FreeType can read (the file ends too early)\n"),
+		std::string::npos) << log;
 	ASSERT_EQ(fonts->getNumFonts(), 3u);
 	EXPECT_FALSE(fonts->getFontByName("broken")->isValid());
 
-	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	delete services;
-	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
 	EXPECT_FALSE(PHYSFS_isInit());
 }
 

@@ -155,7 +155,7 @@ TEST_F(PhysicsTest, MeshBodiesNeedOneConvexPolygonOfThreeToEightVertices) {
 	// A plain screen entity cannot be a mesh body.
 	::testing::internal::CaptureStderr();
 	PhysicsScreenEntity *p = screen->trackPhysicsChild(entity(0, 0, 10, 10), PhysicsScreenEntity::ENTITY_MESH, false, 0.1, 1, 0, false, false);
-	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Tried to make a mesh collision object from a non-mesh\n");
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestrune: error: Tried to make a mesh collision object from a non-mesh\n");
 	EXPECT_EQ(p->body, nullptr);
 	EXPECT_EQ(screen->getWorld()->GetBodyCount(), 2);
 }

@@ -478,8 +478,9 @@ TEST_F(PhysicsTest, ALockedWorldRefusesNewAndRemovedBodies) {
 	EXPECT_EQ(spare->getPositionMode(), ScreenEntity::POSITION_TOPLEFT); // untouched
 	// One line per refused call (the core may add its own start-up lines).
 	int refusals = 0;
-	for (size_t at = log.find("Physics "); at != std::string::npos; at = log.find("\nPhysics ", at + 1))
-		refusals++;
+	for (const char *line : {"kestrune: error: Physics ", "kestrune: warning: Physics "})
+		for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+			refusals++;
 	EXPECT_EQ(refusals, 10) << log;
 	EXPECT_NE(log.find("deleted during a step"), std::string::npos) << log;
 	EXPECT_NE(log.find("Physics screen refused a new body during a world step"), std::string::npos) << log;

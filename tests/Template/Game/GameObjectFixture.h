@@ -16,6 +16,7 @@
 
 #include "KesCoreInput.h"
 #include "KesCoreServices.h"
+#include "KesLogger.h"
 #include "KesMaterialManager.h"
 #include "KesPhysicsScreenEvent.h"
 #include "KesScreen.h"
@@ -59,6 +60,8 @@ public:
 class GameObjectTest : public ::testing::Test {
 protected:
 	void SetUp() override {
+		// The engine's progress lines stay out of the test's output; warnings and errors show.
+		Kestrune::Logger::setLevel(Kestrune::Logger::LEVEL_WARNING);
 		char here[PATH_MAX];
 		ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
 		oldFolder = here;
@@ -108,6 +111,7 @@ protected:
 		if (!oldFolder.empty()) {
 			EXPECT_EQ(chdir(oldFolder.c_str()), 0);
 		}
+		Kestrune::Logger::setLevel(Kestrune::Logger::LEVEL_INFO);
 	}
 
 	/// A texture of that size known to the material manager under path.

@@ -19,6 +19,7 @@
 #include "KesCoreServices.h"
 #include "KesFontManager.h"
 #include "KesGLSLShaderModule.h"
+#include "KesLogger.h"
 #include "KesOpenGLRenderer.h"
 #include "KesResourceManager.h"
 #include "KesSound.h"
@@ -35,6 +36,8 @@ namespace VexmoorTest {
 class GameWorldTest : public KesTest::GLTest {
 protected:
 	void SetUp() override {
+		// The engine's progress lines stay out of the test's output; warnings and errors show.
+		Kestrune::Logger::setLevel(Kestrune::Logger::LEVEL_WARNING);
 		KesTest::GLTest::SetUp();
 		if (HasFatalFailure())
 			return;
@@ -78,6 +81,7 @@ protected:
 		if (!previousFolder.empty() && chdir(previousFolder.c_str()) != 0)
 			ADD_FAILURE() << "cannot return to " << previousFolder;
 		resetGlobals();
+		Kestrune::Logger::setLevel(Kestrune::Logger::LEVEL_INFO);
 	}
 
 	static void resetGlobals() {

@@ -19,6 +19,7 @@
 #include "VexmoorPhysicsScreen.h"
 
 #include "KesCoreInput.h"
+#include "KesLogger.h"
 #include "KesSDLCore.h"
 
 #include "ScriptedPlayer.h"
@@ -56,6 +57,8 @@ protected:
 		autorun = true;
 		forcedScroll = true;
 		screenShaders = true;
+		// The engine's progress lines stay out of the test's output; warnings and errors show.
+		Kestrune::Logger::setLevel(Kestrune::Logger::LEVEL_WARNING);
 		::testing::internal::CaptureStdout();
 		app = std::make_unique<KestruneTemplateApp>(&view, kWidth, kHeight, false, KES_GAME_RUN_DIR);
 		::testing::internal::GetCapturedStdout();
@@ -70,6 +73,7 @@ protected:
 		::testing::internal::CaptureStdout();
 		app.reset();
 		::testing::internal::GetCapturedStdout();
+		Kestrune::Logger::setLevel(Kestrune::Logger::LEVEL_INFO);
 	}
 
 	/// Frames as the host's main loop runs them; false when the game asked to end.
