@@ -24,11 +24,15 @@ class ScreenShape;
 /// the file whose entities would nest deeper than MAX_NESTING_DEPTH levels (counted from the
 /// outermost load, nested files included), and for a nested file that is already being loaded
 /// (a file that includes itself, directly or through others). A particle count outside [0, ParticleEmitter::MAX_PARTICLES] is clamped
-/// (with a log line) before the emitter is built.
+/// (with a log line) before the emitter is built. All the particle emitters of one load (nested
+/// files included) share PARTICLE_BUDGET particles: an emitter asking for more than is left gets
+/// what is left, with a log line, so a small file cannot make the load build a huge pool.
 class ScreenEntityInstance : public ScreenEntity {
 public:
 	/// Deepest nesting of entities a load accepts, counted across nested entity files.
 	static constexpr int MAX_NESTING_DEPTH = 256;
+	/// Particles all the emitters of one load may hold together.
+	static constexpr unsigned int PARTICLE_BUDGET = 10000;
 
 	/// Centre mode, then `loadFromFile(fileName)`; cloned by copying the tree.
 	explicit ScreenEntityInstance(const String &fileName);

@@ -26,8 +26,15 @@ std::vector<String> filesBeingLoaded;
 /// Entities being built right now, nested files included.
 int entityDepth = 0;
 
+/// Particles the emitters of the load in progress may still take (the outermost load sets it).
+unsigned int particlesLeft = 0;
+
 struct FileLoadScope {
-	explicit FileLoadScope(const String &fileName) { filesBeingLoaded.push_back(fileName); }
+	explicit FileLoadScope(const String &fileName) {
+		if (filesBeingLoaded.empty())
+			particlesLeft = ScreenEntityInstance::PARTICLE_BUDGET;
+		filesBeingLoaded.push_back(fileName);
+	}
 	~FileLoadScope() { filesBeingLoaded.pop_back(); }
 };
 
@@ -98,16 +105,26 @@ private:
 /// A file's particle count as a pool size: truncated, NaN and negatives read as 0, huge
 /// counts clamped so a file can never ask for an enormous allocation.
 unsigned int particleCountFromFile(double count, const String &fileName) {
+	unsigned int pool = 0;
 	if (!(count >= 0.0)) {
 		Logger::warning("%s: particleCount %g read as 0", fileName.c_str(), count);
-		return 0;
-	}
-	if (count > ParticleEmitter::MAX_PARTICLES) {
+	} else if (count > ParticleEmitter::MAX_PARTICLES) {
 		Logger::warning("%s: particleCount %g clamped to %u", fileName.c_str(), count,
 			ParticleEmitter::MAX_PARTICLES);
-		return ParticleEmitter::MAX_PARTICLES;
+		pool = ParticleEmitter::MAX_PARTICLES;
+	} else {
+		pool = static_cast<unsigned int>(count);
 	}
-	return static_cast<unsigned int>(count);
+	// One budget for the whole load of a file (entries built outside a load have none).
+	if (filesBeingLoaded.empty())
+		return pool;
+	if (pool > particlesLeft) {
+		Logger::warning("%s: particleCount %u cut to %u, the particles left of the file's budget of %u",
+			fileName.c_str(), pool, particlesLeft, ScreenEntityInstance::PARTICLE_BUDGET);
+		pool = particlesLeft;
+	}
+	particlesLeft -= pool;
+	return pool;
 }
 
 /// Applies a "ScreenShape" settings container to shape; a null entry or shape changes nothing.

@@ -531,6 +531,42 @@ TEST_F(ScreenEntityInstanceTest, ParticleCountIsClampedBeforeAllocation) {
 	}
 }
 
+// A small file whose emitters each ask for the largest pool: all the emitters of one load share
+// one budget, so the load stays small; the next load has the whole budget again.
+TEST_F(ScreenEntityInstanceTest, TheEmittersOfOneFileShareOneParticleBudget) {
+	Object object;
+	object.root.name = "entity2d";
+	object.root.type = ObjectEntry::CONTAINER_ENTRY;
+	ObjectEntry *root = object.root.addChild("root");
+	addCommonEntries(root, "block");
+	ObjectEntry *children = root->addChild("children");
+	for (int i = 0; i < 4; i++) {
+		ObjectEntry *entity = children->addChild("entity");
+		fillEmitterEntry(entity, ParticleEmitter::MAX_PARTICLES);
+		addCommonEntries(entity, ("sparks" + std::to_string(i)).c_str());
+	}
+	const std::string path = scratch / "greedy.entity2d";
+	ASSERT_TRUE(object.saveToBinary(path.c_str()));
+
+	for (int load = 0; load < 2; load++) {
+		SCOPED_TRACE(load);
+		ScreenEntityInstance *instance = this->load(path);
+		ScreenEntity *built = instance->getRootEntity();
+		ASSERT_NE(built, nullptr) << log;
+		ASSERT_EQ(built->getNumChildren(), 4u);
+		unsigned int total = 0;
+		for (unsigned int i = 0; i < 4; i++) {
+			auto *emitter = dynamic_cast<ScreenParticleEmitter *>(built->getChildAtIndex(i));
+			ASSERT_NE(emitter, nullptr);
+			total += emitter->getNumParticles();
+		}
+		EXPECT_EQ(static_cast<ScreenParticleEmitter *>(built->getChildAtIndex(0))->getNumParticles(),
+			ScreenEntityInstance::PARTICLE_BUDGET);
+		EXPECT_EQ(total, ScreenEntityInstance::PARTICLE_BUDGET);
+		EXPECT_EQ(countOf(log, "of the file's budget"), 4) << log;
+	}
+}
+
 // The public helpers: a null shape container changes nothing; a container with a missing
 // entry changes nothing and is reported.
 TEST_F(ScreenEntityInstanceTest, ShapeAndCurveHelpers) {
