@@ -20,6 +20,8 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include "SDLTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -381,27 +383,18 @@ TEST_F(HostCoreTest, AHatReportsNeutralOnBothAxesOnceAndARepeatReportsNothing) {
 // A pad SDL knows the layout of: the input record also carries its controls by standard name,
 // scaled to -1..1 for sticks and 0..1 for triggers; a device SDL cannot map has raw controls only.
 TEST_F(HostCoreTest, AGameControllerGivesItsSticksTriggersAndButtonsByStandardName) {
-	SDL_VirtualJoystickDesc pad;
-	SDL_zero(pad);
-	pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-	pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-	pad.naxes = SDL_CONTROLLER_AXIS_MAX;
-	pad.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
-	pad.name = "test pad";
-	const int padIndex = SDL_JoystickAttachVirtualEx(&pad);
-	ASSERT_GE(padIndex, 0) << SDL_GetError();
-	SDL_Joystick *device = SDL_JoystickOpen(padIndex);
-	ASSERT_NE(device, nullptr) << SDL_GetError();
+	std::unique_ptr<KesTest::VirtualGamepad> pad = std::make_unique<KesTest::VirtualGamepad>();
+	ASSERT_TRUE(pad->ready()) << SDL_GetError();
 	SDL_PumpEvents();
 	JoystickInfo *info = input->getFirstGamepad();
 	ASSERT_NE(info, nullptr);
 	EXPECT_TRUE(info->standardLayout);
 
-	SDL_JoystickSetVirtualButton(device, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
-	SDL_JoystickSetVirtualButton(device, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_PRESSED);
-	SDL_JoystickSetVirtualAxis(device, SDL_CONTROLLER_AXIS_LEFTX, -32768);
-	SDL_JoystickSetVirtualAxis(device, SDL_CONTROLLER_AXIS_RIGHTY, 16384);
-	SDL_JoystickSetVirtualAxis(device, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+	pad->button(SDL_CONTROLLER_BUTTON_A, true);
+	pad->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+	pad->axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+	pad->axis(SDL_CONTROLLER_AXIS_RIGHTY, 16384);
+	pad->axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
 	SDL_PumpEvents(); // as the main loop does before each frame
 	info = input->getFirstGamepad();
 	ASSERT_NE(info, nullptr);
@@ -414,12 +407,11 @@ TEST_F(HostCoreTest, AGameControllerGivesItsSticksTriggersAndButtonsByStandardNa
 	EXPECT_FLOAT_EQ(info->standardAxes[GAMEPAD_AXIS_TRIGGER_LEFT], 0.0f);
 	EXPECT_TRUE(info->buttonStates[SDL_CONTROLLER_BUTTON_A]) << "the raw report stays";
 
-	SDL_JoystickSetVirtualButton(device, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+	pad->button(SDL_CONTROLLER_BUTTON_A, false);
 	SDL_PumpEvents();
 	EXPECT_FALSE(input->getFirstGamepad()->standardButtons[GAMEPAD_BUTTON_SOUTH]);
 
-	SDL_JoystickClose(device);
-	SDL_JoystickDetachVirtual(padIndex);
+	pad.reset();
 	SDL_PumpEvents();
 	EXPECT_EQ(input->getFirstGamepad(), nullptr);
 

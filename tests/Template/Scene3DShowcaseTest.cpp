@@ -3,7 +3,7 @@
 // back from the X server's copy of the window.
 
 #include "KestruneView.h"
-#include "PrivateDisplay.h"
+#include "SDLTestSupport.h"
 #include "Scene3DApp.h"
 #include "WindowPicture.h"
 
@@ -33,12 +33,7 @@ using namespace Kestrune;
 class Scene3DShowcaseEndToEnd : public ::testing::Test {
 protected:
 	void SetUp() override {
-		static const std::string displayError = KesTest::startPrivateDisplay();
-		ASSERT_EQ(displayError, "") << "could not start a private Xvfb for the showcase";
-		// Video stays up for the whole test process, so Mesa's libraries are never unloaded and
-		// their allocations at exit keep names the leak suppressions can match.
-		static const bool videoKept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-		ASSERT_TRUE(videoKept) << SDL_GetError();
+		ASSERT_EQ(KesTest::startPrivateDisplayWithVideo(), "");
 		Scene3DOptions options;
 		options.dataFolder = KES_SCENE3D_DATA_DIR;
 		options.width = 640;

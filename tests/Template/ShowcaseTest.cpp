@@ -6,7 +6,7 @@
 // starts its own Xvfb (installed with the test dependencies) and draws there alone.
 
 #include "KestruneView.h"
-#include "PrivateDisplay.h"
+#include "SDLTestSupport.h"
 #include "WindowPicture.h"
 #include "ShowcaseApp.h"
 
@@ -39,12 +39,7 @@ using KesTest::WindowPicture;
 class ShowcaseEndToEnd : public ::testing::Test {
 protected:
 	void SetUp() override {
-		static const std::string displayError = KesTest::startPrivateDisplay();
-		ASSERT_EQ(displayError, "") << "could not start a private Xvfb for the showcase";
-		// Video stays up for the whole test process, so Mesa's libraries are never unloaded and
-		// their allocations at exit keep names the leak suppressions can match.
-		static const bool videoKept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-		ASSERT_TRUE(videoKept) << SDL_GetError();
+		ASSERT_EQ(KesTest::startPrivateDisplayWithVideo(), "");
 		ShowcaseOptions options;
 		options.dataFolder = KES_SHOWCASE_DATA_DIR;
 		options.width = 640;

@@ -5,7 +5,7 @@
 
 #include "KestruneTemplateApp.h"
 #include "KestruneView.h"
-#include "PrivateDisplay.h"
+#include "SDLTestSupport.h"
 #include "WindowPicture.h"
 
 #include "ActiveEntity.h"
@@ -46,12 +46,7 @@ protected:
 	static constexpr unsigned kSeed = 1;
 
 	void SetUp() override {
-		static const std::string displayError = KesTest::startPrivateDisplay();
-		ASSERT_EQ(displayError, "") << "could not start a private Xvfb for the game";
-		// Video stays up for the whole test process, so Mesa's libraries are never unloaded and
-		// their allocations at exit keep names the leak suppressions can match.
-		static const bool videoKept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-		ASSERT_TRUE(videoKept) << SDL_GetError();
+		ASSERT_EQ(KesTest::startPrivateDisplayWithVideo(), "");
 		worldSpeed = Kestrune::Vector2(-1.5, 0);
 		worldOffset = Kestrune::Vector2(0, 0);
 		autorun = true;
@@ -214,17 +209,8 @@ TEST_F(VexmoorEndToEnd, DMovesTheHeroAheadAndWJumps) {
 // gamepad handling: the left stick runs, the south button jumps, the right stick aims the
 // reticule and the right trigger fires; letting go gives the keyboard and mouse back.
 TEST_F(VexmoorEndToEnd, AGamepadRunsJumpsAimsAndFires) {
-	SDL_VirtualJoystickDesc desc;
-	SDL_zero(desc);
-	desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-	desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-	desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-	desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
-	desc.name = "virtual pad";
-	const int padIndex = SDL_JoystickAttachVirtualEx(&desc);
-	ASSERT_GE(padIndex, 0) << SDL_GetError();
-	SDL_Joystick *pad = SDL_JoystickOpen(padIndex);
-	ASSERT_NE(pad, nullptr) << SDL_GetError();
+	KesTest::VirtualGamepad pad;
+	ASSERT_TRUE(pad.ready()) << SDL_GetError();
 	// The main loop pumps SDL's events before every frame.
 	auto padFrames = [&](int count) {
 		for (int i = 0; i < count; i++) {
@@ -238,28 +224,28 @@ TEST_F(VexmoorEndToEnd, AGamepadRunsJumpsAimsAndFires) {
 	ASSERT_NE(core->getInput()->getFirstGamepad(), nullptr);
 
 	const double startX = hero()->getPosition().x;
-	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+	pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
 	ASSERT_TRUE(padFrames(40));
-	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+	pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
 	ASSERT_TRUE(padFrames(1));
 	EXPECT_GT(hero()->getPosition().x, startX + 40) << "the left stick runs ahead of the scroll";
 	EXPECT_EQ(moveRight, 0) << "and centred it lets go";
 	ASSERT_TRUE(padFrames(30));
 
 	const double beforeJump = hero()->getPosition().y;
-	SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+	pad.button(SDL_CONTROLLER_BUTTON_A, true);
 	double highest = beforeJump;
 	for (int i = 0; i < 30; i++) {
 		ASSERT_TRUE(padFrames(1));
 		highest = std::min(highest, hero()->getPosition().y);
 	}
-	SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+	pad.button(SDL_CONTROLLER_BUTTON_A, false);
 	EXPECT_LT(highest, beforeJump - 60) << "a held south button jumps high";
 	ASSERT_TRUE(padFrames(40));
 
 	// Right stick straight back: the reticule stands behind the hero's weapon.
 	Weapon *weapon = app->level->player->weapons.front();
-	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, -32768);
+	pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, -32768);
 	ASSERT_TRUE(padFrames(2));
 	ASSERT_TRUE(reticule->isHeld());
 	const Kestrune::Vector3 from = weapon->getConcatenatedMatrix().getPosition();
@@ -267,23 +253,20 @@ TEST_F(VexmoorEndToEnd, AGamepadRunsJumpsAimsAndFires) {
 	EXPECT_LT(aim.x, from.x - 100);
 	EXPECT_NEAR(aim.y, from.y, 20);
 
-	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+	pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
 	ASSERT_TRUE(padFrames(10));
 	EXPECT_TRUE(weapon->firing) << "the right trigger fires";
-	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+	pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
 	ASSERT_TRUE(padFrames(2));
 	EXPECT_FALSE(weapon->firing);
 
 	// The mouse moving takes the reticule back.
-	SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, 0);
+	pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
 	mouse(SDL_MOUSEMOTION, 600, 180);
 	ASSERT_TRUE(padFrames(2));
 	EXPECT_FALSE(reticule->isHeld());
 	EXPECT_NEAR(reticule->position.x, 600 - kWidth / 2, 2);
 
-	SDL_JoystickClose(pad);
-	SDL_JoystickDetachVirtual(padIndex);
-	SDL_PumpEvents();
 }
 
 TEST_F(VexmoorEndToEnd, HeldFireAtTheEnemiesKillsOne) {
