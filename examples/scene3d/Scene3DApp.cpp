@@ -39,8 +39,9 @@ Scene3DApp::Scene3DApp(KestruneView *view, const Scene3DOptions &options) {
 	build(options);
 }
 
-SceneEntity *Scene3DApp::marker(const char *type) const {
-	return scene->getCustomEntityByType(type);
+Vector3 Scene3DApp::markerAt(const char *type, const Vector3 &fallback) const {
+	SceneEntity *found = scene->getCustomEntityByType(type);
+	return found ? found->getPosition() : fallback;
 }
 
 void Scene3DApp::build(const Scene3DOptions &options) {
@@ -80,7 +81,7 @@ void Scene3DApp::build(const Scene3DOptions &options) {
 	scene->addLight(spot);
 
 	// The brazier: a brick drum with sparks rising from it and a warm light that flickers.
-	const Vector3 brazierAt = marker("brazier") ? marker("brazier")->getPosition() : Vector3(-3, 0, 3);
+	const Vector3 brazierAt = markerAt("brazier", Vector3(-3, 0, 3));
 	ScenePrimitive *drum = new ScenePrimitive(ScenePrimitive::TYPE_CYLINDER, 0.9, 0.45, 16, 0, 0);
 	drum->setMaterialByName("Bricks");
 	drum->setPosition(brazierAt.x, brazierAt.y + 0.45, brazierAt.z);
@@ -104,7 +105,7 @@ void Scene3DApp::build(const Scene3DOptions &options) {
 	// The worm on the plinth, swaying.
 	worm = new SceneMesh("meshes/worm.mesh");
 	worm->setMaterialByName("Scales");
-	const Vector3 wormAt = marker("worm") ? marker("worm")->getPosition() : Vector3(0, 0.4, 0);
+	const Vector3 wormAt = markerAt("worm", Vector3(0, 0.4, 0));
 	worm->setPosition(wormAt);
 	worm->loadSkeleton("meshes/worm.skeleton");
 	if (Skeleton *skeleton = worm->getSkeleton()) {
@@ -115,18 +116,19 @@ void Scene3DApp::build(const Scene3DOptions &options) {
 
 	ornament = new ScenePrimitive(ScenePrimitive::TYPE_TORUS, 0.75, 0.22, 32, 16, 0);
 	ornament->setMaterialByName("Brass");
-	ornament->setPosition(marker("ornament") ? marker("ornament")->getPosition() : Vector3(3, 1.5, 2));
+	ornament->setPosition(markerAt("ornament", Vector3(3, 1.5, 2)));
 	scene->addEntity(ornament);
 
 	orb = new ScenePrimitive(ScenePrimitive::TYPE_SPHERE, 0.6, 24, 24, 0, 0);
 	orb->setMaterialByName("Brass");
-	orb->setPosition(marker("orb") ? marker("orb")->getPosition() : Vector3(3, 0.7, -3));
+	orbHome = markerAt("orb", Vector3(3, 0.7, -3));
+	orb->setPosition(orbHome);
 	scene->addEntity(orb);
 
 	// The engine's name above the worm, turned towards the camera.
 	banner = new SceneLabel("DejaVu", "Kestrune", 64, 0.018, Label::AA_GRAY, false);
 	banner->setColor(1.0, 0.92, 0.75, 1.0);
-	banner->setPosition(marker("banner") ? marker("banner")->getPosition() : Vector3(0, 4.7, 0));
+	banner->setPosition(markerAt("banner", Vector3(0, 4.7, 0)));
 	banner->castShadows = false;
 	scene->addEntity(banner);
 
@@ -184,8 +186,7 @@ void Scene3DApp::placeMovingThings() {
 	ornament->setPitch(25);
 	ornament->setYaw(clock * 60.0);
 	ornament->setRoll(clock * 35.0);
-	const Vector3 orbAt = marker("orb") ? marker("orb")->getPosition() : Vector3(3, 0.7, -3);
-	orb->setPosition(orbAt.x, orbAt.y + 0.25 + 0.25 * std::sin(clock * 1.7), orbAt.z);
+	orb->setPosition(orbHome.x, orbHome.y + 0.25 + 0.25 * std::sin(clock * 1.7), orbHome.z);
 	brazierLight->setIntensity(0.95 + 0.12 * std::sin(clock * 13.0) + 0.07 * std::sin(clock * 31.0 + 1.0));
 }
 

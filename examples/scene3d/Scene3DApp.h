@@ -16,6 +16,7 @@
 // scene3d-data; shaders and materials from this folder's data/shaders).
 
 #include "KesEventHandler.h"
+#include "KesVector3.h"
 
 #include <string>
 #include <vector>
@@ -84,11 +85,12 @@ private:
 	void build(const Scene3DOptions &options);
 	/// The camera on its circle, the label turned to it, the spinning, bobbing and flickering.
 	void placeMovingThings();
-	/// The first marker of that type in the scene file, or the origin when there is none.
-	Kestrune::SceneEntity *marker(const char *type) const;
+	/// Where the scene file's first marker of that type stands; fallback without one.
+	Kestrune::Vector3 markerAt(const char *type, const Kestrune::Vector3 &fallback) const;
 
 	Kestrune::Screen *overlay = nullptr; ///< Owned, like its labels.
 	std::vector<Kestrune::ScreenLabel *> overlayLabels;
 	bool filterEnabled = false;
 	double clock = 0; ///< Seconds since the start, for the bobbing and the flicker.
+	Kestrune::Vector3 orbHome; ///< The orb's marker; it bobs above it.
 };
