@@ -1,7 +1,10 @@
 #include "Globals.h"
 
+#include "SessionTape.h"
+
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 Kestrune::Core *core = nullptr;
 Kestrune::Vector2 worldSpeed(-1.5, 0);
@@ -18,12 +21,18 @@ double ScreenHeight = 360;
 bool autorun = true;
 bool forcedScroll = true;
 bool screenShaders = true;
+SessionTape *sessionTape = nullptr;
 
 namespace {
 /// Degrees to radians as the game has always converted them (single-precision constant).
 const double DEGREES_TO_RADIANS = 0.0174532925;
 /// 2^-31: maps rand()'s 0..2^31-1 onto [0, 1).
 const float RAND_SCALE = 1.0f / 2147483648.0f;
+}
+
+unsigned int DrawSeed() {
+	const unsigned int seed = (unsigned int)time(nullptr);
+	return sessionTape ? sessionTape->drawSeed(seed) : seed;
 }
 
 double RandomNumber(float min, float max) {

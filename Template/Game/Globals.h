@@ -8,6 +8,7 @@ class Core;
 class Sound;
 }
 class Reticule;
+class SessionTape;
 class VexmoorPhysicsScreen;
 
 // The game's process-wide state. None of it is reset when a level is rebuilt, except the four
@@ -28,7 +29,11 @@ extern double ScreenHeight;              ///< Virtual view height in layer units
 extern bool autorun;                     ///< The hero runs forward by itself.
 extern bool forcedScroll;                ///< True: the world scrolls; false: the camera follows the hero.
 extern bool screenShaders;               ///< A new level installs the noise screen shaders.
+extern SessionTape *sessionTape;         ///< The session being recorded or replayed, or null.
 
+/// A seed from the wall clock. While a session is recorded it is written down; while one is
+/// replayed, the recorded seed comes back instead.
+unsigned int DrawSeed();
 /// In single precision: rand() as float x 2^-31 x (max - min) + min, widened. In [min, max].
 double RandomNumber(float min, float max);
 /// min + rand() mod (max - min + 1): both ends included.

@@ -5,6 +5,8 @@
 #include "Globals.h"
 #include "KestruneView.h"
 #include "Level.h"
+#include "SessionTape.h"
+#include "VexmoorPhysicsScreen.h"
 
 #include "KesCore.h"
 #include "KesCoreInput.h"
@@ -21,18 +23,19 @@
 
 using namespace Kestrune;
 
-KestruneTemplateApp::KestruneTemplateApp(KestruneView *view) : restartRequested(false), level(nullptr), gamepad(nullptr) {
-	build(view, 0, 0, true, std::string(), 60);
+KestruneTemplateApp::KestruneTemplateApp(KestruneView *view)
+	: restartRequested(false), level(nullptr), gamepad(nullptr), tape(nullptr) {
+	build(view, 0, 0, true, std::string(), 60, nullptr);
 }
 
 KestruneTemplateApp::KestruneTemplateApp(KestruneView *view, int width, int height, bool fullScreen,
-	const std::string &runFolder, int frameRate)
-	: restartRequested(false), level(nullptr), gamepad(nullptr) {
-	build(view, width, height, fullScreen, runFolder, frameRate);
+	const std::string &runFolder, int frameRate, SessionTape *tape)
+	: restartRequested(false), level(nullptr), gamepad(nullptr), tape(nullptr) {
+	build(view, width, height, fullScreen, runFolder, frameRate, tape);
 }
 
 void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool fullScreen, const std::string &runFolder,
-	int frameRate) {
+	int frameRate, SessionTape *sessionToPlay) {
 	// The core makes the executable's folder, where the data tree lives, the working folder.
 	core = new SDLCore(view, width, height, fullScreen, false, 0, 0, frameRate, -1);
 	if (!runFolder.empty() && chdir(runFolder.c_str()) != 0)
@@ -43,6 +46,12 @@ void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool 
 		// No display or no GL context (the core said why): nothing to play.
 		core->Shutdown();
 		return;
+	}
+	if (sessionToPlay) {
+		// Seeded and clocked by the tape from here on, so the level is built as it was recorded.
+		tape = sessionToPlay;
+		sessionTape = tape;
+		tape->begin(static_cast<SDLCore *>(core));
 	}
 
 	ResourceManager *resources = services->getResourceManager();
@@ -74,6 +83,11 @@ void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool 
 KestruneTemplateApp::~KestruneTemplateApp() {
 	if (core)
 		core->getInput()->removeAllHandlersForListener(this);
+	if (tape) {
+		tape->finish(level ? level->gameScreen->getWorld() : nullptr);
+		if (sessionTape == tape)
+			sessionTape = nullptr;
+	}
 	flushDeletions();
 	delete level;
 	level = nullptr;
@@ -87,6 +101,8 @@ KestruneTemplateApp::~KestruneTemplateApp() {
 }
 
 bool KestruneTemplateApp::Update() {
+	if (tape && !tape->wantsFrame())
+		return false;
 	if (gamepad && level)
 		gamepad->update(level->player, reticule);
 	const bool running = core->Update();

@@ -6,6 +6,7 @@
 
 class KestruneView;
 class Level;
+class SessionTape;
 
 namespace Kestrune {
 class Event;
@@ -22,11 +23,14 @@ class KestruneTemplateApp : public Kestrune::EventHandler {
 public:
 	/// Full screen at the main display's size; the data tree is the executable's folder.
 	explicit KestruneTemplateApp(KestruneView *view);
-	/// For tests and tools: a window of width × height (0 × 0 with fullScreen: the display's
-	/// size), and the data tree in runFolder, which becomes the working folder. frameRate: the
-	/// core's frame-rate cap (a benchmark lifts it to time the frames' own work).
+	/// A window of width × height (0 × 0 with fullScreen: the display's size), and the data
+	/// tree in runFolder, which becomes the working folder (empty: the executable's folder).
+	/// frameRate: the core's frame-rate cap (a benchmark lifts it to time the frames' own
+	/// work). tape (not owned, may be null): the session to record or replay; it begins once
+	/// the window is open, before the level is built, and is finished with the final world
+	/// when the application is deleted.
 	KestruneTemplateApp(KestruneView *view, int width, int height, bool fullScreen, const std::string &runFolder,
-		int frameRate = 60);
+		int frameRate = 60, SessionTape *tape = nullptr);
 	/// Deletes the level, the music and the platform core (with the services, the window and
 	/// the GL context), in that order.
 	virtual ~KestruneTemplateApp();
@@ -34,7 +38,7 @@ public:
 	KestruneTemplateApp(const KestruneTemplateApp &) = delete;
 	KestruneTemplateApp &operator=(const KestruneTemplateApp &) = delete;
 
-	/// One tick: the gamepad's controls, the core's frame, the deferred deletions, the cursor hidden again, the level's
+	/// One tick (false at once when the session tape wants no more frames): the gamepad's controls, the core's frame, the deferred deletions, the cursor hidden again, the level's
 	/// step, then a rebuild when one was asked for. Returns what the core's frame returned.
 	bool Update();
 	/// Key-downs of N (shaders toggled, rebuild), backspace (rebuild) and Escape (quit).
@@ -48,5 +52,7 @@ public:
 	GamepadControls *gamepad;
 
 private:
-	void build(KestruneView *view, int width, int height, bool fullScreen, const std::string &runFolder, int frameRate);
+	void build(KestruneView *view, int width, int height, bool fullScreen, const std::string &runFolder, int frameRate,
+		SessionTape *tape);
+	SessionTape *tape; ///< Not owned.
 };

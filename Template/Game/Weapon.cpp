@@ -43,7 +43,7 @@ Weapon::Weapon(const String &fileName, VexmoorPhysicsScreen *layer)
 	bulletTemplate = new ActiveEntity("data/entities/bullet.entity2d", layer, nullptr);
 	bulletTemplate->lifetime = 1.1;
 	bulletTemplate->collisionOnly = true;
-	srand((unsigned int)time(nullptr));
+	srand(DrawSeed());
 }
 
 Weapon::~Weapon() {

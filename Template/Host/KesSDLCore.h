@@ -17,20 +17,20 @@ class SDLCore;
 /// One host event record: what the host view saw, in engine terms, waiting in the platform
 /// core's queue until the next frame step applies it. Fields a kind of event does not use are 0.
 struct HostEvent {
-	static const int GROUP_INPUT = 0;
-	static const int GROUP_FOCUS = 1;
+	static constexpr int GROUP_INPUT = 0;
+	static constexpr int GROUP_FOCUS = 1;
 
 	/// Input codes (group 0).
-	static const int MOUSE_DOWN = 0;
-	static const int MOUSE_UP = 1;
-	static const int MOUSE_MOVE = 2;
-	static const int MOUSE_WHEEL_UP = 7;
-	static const int MOUSE_WHEEL_DOWN = 8;
-	static const int KEY_DOWN = 13;
-	static const int KEY_UP = 14;
+	static constexpr int MOUSE_DOWN = 0;
+	static constexpr int MOUSE_UP = 1;
+	static constexpr int MOUSE_MOVE = 2;
+	static constexpr int MOUSE_WHEEL_UP = 7;
+	static constexpr int MOUSE_WHEEL_DOWN = 8;
+	static constexpr int KEY_DOWN = 13;
+	static constexpr int KEY_UP = 14;
 	/// Focus codes (group 1).
-	static const int FOCUS_LOST = 1;
-	static const int FOCUS_GAINED = 2;
+	static constexpr int FOCUS_LOST = 1;
+	static constexpr int FOCUS_GAINED = 2;
 
 	int eventGroup = 0;
 	int eventCode = 0;
@@ -52,6 +52,23 @@ public:
 	/// The window of the current video mode, created and owned by the core; null when the core
 	/// releases it. The view reads its id and size from it.
 	virtual void setWindow(SDL_Window *window) = 0;
+};
+
+/// Sees every frame of a platform core as it is stepped: its clock and its host event records
+/// before they are applied, and its picture once drawn. A recorder keeps copies; a replayer
+/// puts back what was recorded, so the frame runs as it ran then.
+class SDLFrameTap {
+public:
+	virtual ~SDLFrameTap() {}
+	/// At the start of frame `frame` (1 for the first frame after the tap was set), before any
+	/// record is applied. `ticks` holds the clock's reading and `records` the queued records in
+	/// arrival order; what the tap leaves in them is what the frame uses, and getTicks()
+	/// returns `ticks` until the next frame.
+	virtual void takeFrame(unsigned long long frame, unsigned int &ticks, std::vector<HostEvent> &records) = 0;
+	/// After the frame was drawn, before the buffers are swapped: `readFrame` reads it.
+	virtual void frameDrawn(unsigned long long frame) { (void)frame; }
+	/// False: the frame step does not sleep for the frame-rate cap.
+	virtual bool paced() const { return true; }
 };
 
 /// The platform core for desktop Linux, on SDL2: the window and GL context of the video mode,
@@ -98,11 +115,13 @@ public:
 	virtual ~SDLCore();
 
 	/// One frame: false at once after Shutdown; otherwise, under the render mutex, checkEvents,
-	/// the renderer's BeginRender, updateCore, EndRender and the buffer swap; then doSleep.
+	/// the renderer's BeginRender, updateCore, EndRender, the frame tap's frameDrawn and the
+	/// buffer swap; then doSleep, unless a frame tap says the frames are not paced.
 	bool Update() override;
 
 	/// Applies every queued host event in arrival order, under the event mutex, then empties
-	/// the queue. Each record reads getTicks() when it is applied.
+	/// the queue. Each record reads getTicks() when it is applied. With a frame tap, this starts
+	/// the tap's next frame: the tap takes the clock and the records first.
 	void checkEvents();
 	/// With a control key held: a select all (7), c copy (5), x cut (6), z redo (4) with a
 	/// shift key or undo (3) without, v paste (8). Dispatches that core event and returns true
@@ -167,8 +186,19 @@ public:
 	/// Starts the program with the file as its one argument (no shell).
 	void launchApplicationWithFile(String application, String file);
 
-	/// Milliseconds since construction, from the monotonic clock.
+	/// Milliseconds since construction, from the monotonic clock. While a frame tap is set: the
+	/// frame's clock as the tap left it (0 until the first frame), the same for every reading
+	/// within a frame.
 	unsigned int getTicks() override;
+
+	/// Sets the tap that sees every frame from now on (not owned; null removes it). Frames are
+	/// counted from 1 again.
+	void setFrameTap(SDLFrameTap *tap);
+	SDLFrameTap *getFrameTap() const { return frameTap; }
+	/// Reads the picture drawn so far into the back buffer: width × height RGBA pixels of the
+	/// window's drawable, rows from the bottom (as an Image holds them). False (and nothing
+	/// read) without a GL context.
+	bool readFrame(std::vector<unsigned char> &rgba, int &width, int &height);
 
 	/// Runs "command args" through the shell, after "cd <inDirectory> &&" when inDirectory is
 	/// not empty (the folder is quoted, so its name is never read as shell syntax); returns the
@@ -210,6 +240,8 @@ private:
 	/// Installs this platform's display query and hands xRes on: runs before the Core part of
 	/// an SDLCore is constructed.
 	static int installDisplayQuery(int xRes);
+	/// Milliseconds since construction, from the monotonic clock, tap or no tap.
+	unsigned int clockTicks() const;
 
 	/// Host event records queued by the view, waiting for checkEvents. Guarded by the event
 	/// mutex.
@@ -238,6 +270,9 @@ private:
 	uint64_t startTime = 0;        ///< Monotonic clock at construction, nanoseconds.
 	void *cursors[7] = {};         ///< SDL_Cursor by cursor type; owned.
 	bool videoInitialised = false;
+	SDLFrameTap *frameTap = nullptr; ///< Not owned.
+	unsigned long long tapFrame = 0; ///< Frames stepped since the tap was set.
+	unsigned int tapTicks = 0;       ///< The clock of the tap's current frame.
 };
 
 } // namespace Kestrune

@@ -3,6 +3,8 @@
 #include "FrameTimer.h"
 #include "KestruneView.h"
 
+#include <utility>
+
 /// The host's main loop: creates the application with the view, then fires frames from a
 /// repeating 1/60 s timer: at every tick it hands the pending SDL events to the view and calls
 /// the application's Update(), until Update() returns false or the window is closed. The ticks
@@ -30,15 +32,16 @@ public:
 	/// Waits for the given number of seconds.
 	virtual void sleepSeconds(double seconds);
 
-	template <class App> int run() {
-		App *app = new App(mainView);
+	/// Constructs App(view, args...) and runs it.
+	template <class App, class... Args> int run(Args &&...args) {
+		App *app = new App(mainView, std::forward<Args>(args)...);
 		if (mainView->getCore() && !mainView->getWindow()) {
 			delete app;
 			return 1;
 		}
 		timer.start(clockSeconds());
 		for (;;) {
-			double wait = timer.waitTime(clockSeconds());
+			double wait = paced ? timer.waitTime(clockSeconds()) : 0;
 			if (wait > 0) {
 				sleepSeconds(wait);
 			}
@@ -56,4 +59,6 @@ public:
 
 	KestruneView *mainView; ///< Not owned.
 	FrameTimer timer;       ///< The frame timer; its interval may be changed before run().
+	/// False: frames follow one another as fast as they run, without waiting for the timer.
+	bool paced = true;
 };

@@ -190,16 +190,56 @@ bool SDLCore::Update() {
 	if (renderer) {
 		renderer->EndRender();
 	}
+	if (frameTap) {
+		frameTap->frameDrawn(tapFrame);
+	}
 	if (window && glContext) {
 		SDL_GL_SwapWindow(window);
 	}
 	unlockMutex(renderMutex);
-	doSleep();
+	if (!frameTap || frameTap->paced()) {
+		doSleep();
+	}
 	return running;
 }
 
 unsigned int SDLCore::getTicks() {
+	if (frameTap) {
+		return tapTicks;
+	}
+	return clockTicks();
+}
+
+unsigned int SDLCore::clockTicks() const {
 	return (unsigned int)((monotonicNanoseconds() - startTime) / 1000000ull);
+}
+
+void SDLCore::setFrameTap(SDLFrameTap *tap) {
+	frameTap = tap;
+	tapFrame = 0;
+	tapTicks = 0;
+}
+
+bool SDLCore::readFrame(std::vector<unsigned char> &rgba, int &width, int &height) {
+	if (!window || !glContext) {
+		return false;
+	}
+	SDL_GL_GetDrawableSize(window, &width, &height);
+	if (width <= 0 || height <= 0) {
+		return false;
+	}
+	const size_t row = (size_t)width * 4;
+	rgba.resize(row * (size_t)height);
+	GLint readBuffer = GL_BACK;
+	GLint packAlignment = 4;
+	glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+	glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+	glReadBuffer(GL_BACK);
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+	glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+	glReadBuffer((GLenum)readBuffer);
+	return true;
 }
 
 // Cursor

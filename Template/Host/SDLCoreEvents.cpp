@@ -43,6 +43,12 @@ void SDLCore::checkEvents() {
 	lockMutex(eventMutex);
 	records.swap(hostEvents);
 	unlockMutex(eventMutex);
+	if (frameTap) {
+		tapFrame++;
+		unsigned int ticks = clockTicks();
+		frameTap->takeFrame(tapFrame, ticks, records);
+		tapTicks = ticks;
+	}
 	for (size_t i = 0; i < records.size(); i++) {
 		const HostEvent &event = records[i];
 		if (event.eventGroup == HostEvent::GROUP_FOCUS) {
