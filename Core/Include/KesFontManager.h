@@ -30,7 +30,8 @@ public:
 	/// file registers nothing.
 	void registerFont(const String &fontName, const String &fileName);
 	/// The font of the first entry with exactly that name; else the first registered font;
-	/// null only when no font is registered. Owned by the manager.
+	/// null only when no font is registered. Owned by the manager. A name asked for and not
+	/// registered gets one warning, the first time.
 	Font *getFontByName(const String &fontName) const;
 	unsigned int getNumFonts() const { return (unsigned int)entries.size(); }
 	/// The entry at index, or null past the end. Valid until the entry is removed.
@@ -43,6 +44,7 @@ public:
 
 protected:
 	std::vector<FontEntry *> entries; ///< Owned, with their fonts; registration order.
+	mutable std::vector<String> missingNames; ///< Names asked for and not registered, warned of.
 };
 
 } // namespace Kestrune

@@ -66,8 +66,8 @@ public:
 
 	/// Shapes and rasterises the text into the image. With no font or an invalid one nothing
 	/// changes (not even the stored text). Text whose image would be wider or taller than
-	/// Image::MAX_PNG_SIDE pixels (a font with absurd boxes or advances) logs one line and
-	/// leaves the image empty.
+	/// Image::MAX_PNG_SIDE pixels, or larger than 4,194,304 pixels in all (4096 × 1024; a font
+	/// with absurd boxes or advances), logs one line and leaves the image empty.
 	void setText(const String &text);
 	const String &getText() const { return text; }
 	Font *getFont() const { return font; }

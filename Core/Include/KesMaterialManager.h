@@ -44,7 +44,8 @@ public:
 	/// loaded from "default/default.png", or null when there is none, and logs one error line
 	/// naming the file, the cause and the fallback: "data/nope.png: no such file; using
 	/// default/default.png instead" (or "...; the fallback default/default.png is not loaded
-	/// either").
+	/// either"). A file that fell back once is not read again: later requests for it get the
+	/// fallback at once, without another line.
 	Texture *createTextureFromFile(const String &fileName, bool clamp, bool createMipmaps);
 	/// A new held texture from a copy of data (width × height pixels of the image pixel type).
 	Texture *createTexture(int width, int height, char *data, bool clamp, bool createMipmaps, int type);
@@ -109,6 +110,7 @@ public:
 
 protected:
 	std::vector<Texture *> textures;               ///< Owned.
+	std::vector<String> failedTexturePaths;         ///< Files that fell back to the default texture.
 	std::vector<Material *> materials;             ///< Owned.
 	std::vector<Shader *> shaders;                 ///< Owned.
 	std::vector<KestruneShaderModule *> shaderModules; ///< Not owned.

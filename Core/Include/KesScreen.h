@@ -61,7 +61,7 @@ public:
 
 	/// Draws the screen through the passes of the material of that name from now on. A name
 	/// that matches no material with shaders leaves the filter switch as it was (but forgets
-	/// the previous material).
+	/// the previous material); a name that matches no material at all is warned of.
 	void setScreenShader(const String &materialName);
 	/// Draws plainly again; the scene texture is kept for a later screen shader.
 	void clearScreenShader();

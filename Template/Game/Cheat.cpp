@@ -53,7 +53,8 @@ Cheat::Cheat(Level *level)
 
 	effectLayer->setScreenShader("Blur");
 	if (screenShaderBindings(effectLayer).size() < 2) {
-		Logger::warning("Blur screen shader unavailable (it needs two passes): the effect layer is drawn without it");
+		Logger::warning("Blur screen shader unavailable (it needs two passes, from data/shaders/vexmoor.mat): the "
+						"effect layer is drawn without it");
 		effectLayer->clearScreenShader();
 	} else {
 		screenShaderBindings(effectLayer)[0]->addLocalParam("blurSize", &blurSize);

@@ -14,6 +14,8 @@
 #include "KesFontManager.h"
 #include "KesInputEvent.h"
 #include "KesLogger.h"
+#include "KesMaterialManager.h"
+#include "KesOSBasics.h"
 #include "KesRenderer.h"
 #include "KesResourceManager.h"
 #include "KesSDLCore.h"
@@ -58,6 +60,7 @@ void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool 
 	resources->addArchive("default.pak");
 	resources->addDirResource("default", true);
 	resources->addDirResource("data/shaders", false);
+	checkFallbacks();
 
 	services->getRenderer()->setTextureFilteringMode(Renderer::FILTER_NEAREST);
 	// The dusk sky: the background picture's top rows, so the sky above it joins without a seam.
@@ -78,6 +81,24 @@ void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool 
 	level = new Level();
 	gamepad = new GamepadControls(core->getInput());
 	restartRequested = false;
+}
+
+void KestruneTemplateApp::checkFallbacks() {
+	CoreServices *services = CoreServices::getInstance();
+	const String fallbackPicture = ResourceManager::DEFAULT_TEXTURE;
+	// A picture file that cannot be loaded is drawn as the texture loaded from this file...
+	if (!services->getMaterialManager()->getTextureByResourcePath(fallbackPicture) && OSBasics::itemType(fallbackPicture) != OSFileEntry::TYPE_FILE)
+		Logger::error("%s: %s; a picture that cannot be loaded will not be drawn", fallbackPicture.c_str(),
+			OSBasics::openError(fallbackPicture).c_str());
+	// ...and a texture asked for by a name that is not there, as the one the "default" folder
+	// holds under that name.
+	const String namedFallback = "default/" + fallbackPicture;
+	if (OSBasics::itemType(namedFallback) != OSFileEntry::TYPE_FILE)
+		Logger::error("%s: %s; a texture asked for by a name that is not there will not be drawn",
+			namedFallback.c_str(), OSBasics::openError(namedFallback).c_str());
+	// A sound file that cannot be opened plays this one: loaded once now, so a fault in it shows
+	// at start and not only when another sound fails.
+	Sound fallbackSound("default/default.wav");
 }
 
 KestruneTemplateApp::~KestruneTemplateApp() {

@@ -54,5 +54,8 @@ public:
 private:
 	void build(KestruneView *view, int width, int height, bool fullScreen, const std::string &runFolder, int frameRate,
 		SessionTape *tape);
+	/// Says at start when one of the engine's fallbacks in the data tree (the pictures drawn and
+	/// the sound played in place of files that fail) is missing or broken.
+	void checkFallbacks();
 	SessionTape *tape; ///< Not owned.
 };

@@ -217,7 +217,7 @@ Level::~Level() {
 
 void Level::bindNoise(Screen *layer, double *amount) {
 	if (screenShaderBindings(layer).empty()) {
-		Logger::warning("Noise screen shader unavailable: the layer is drawn without it");
+		Logger::warning("Noise screen shader unavailable (data/shaders/vexmoor.mat): the layer is drawn without it");
 		layer->clearScreenShader();
 		return;
 	}

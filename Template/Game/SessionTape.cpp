@@ -223,7 +223,7 @@ void SessionTape::write(const char *format, ...) {
 void SessionTape::begin(SDLCore *platform) {
 	core = platform;
 	if (mode == RECORD) {
-		startSeed = (unsigned int)std::time(nullptr);
+		startSeed = options.seed != 0 ? options.seed : (unsigned int)std::time(nullptr);
 		width = (int)core->getXRes();
 		height = (int)core->getYRes();
 		write("vexmoor session 1\nwindow %d %d\nseed %u\n", width, height, startSeed);
@@ -234,8 +234,9 @@ void SessionTape::begin(SDLCore *platform) {
 
 unsigned int SessionTape::drawSeed(unsigned int wallClockSeed) {
 	if (mode == RECORD) {
-		write("s %u\n", wallClockSeed);
-		return wallClockSeed;
+		const unsigned int seed = options.seed != 0 ? options.seed + (unsigned int)++seedsDrawn : wallClockSeed;
+		write("s %u\n", seed);
+		return seed;
 	}
 	if (nextSeed >= seeds.size()) {
 		diverged("the game drew a seed at frame " + std::to_string(played) + " that the recording does not have");
@@ -259,6 +260,8 @@ bool SessionTape::wantsFrame() const {
 void SessionTape::takeFrame(unsigned long long frame, unsigned int &ticks, std::vector<HostEvent> &records) {
 	played = frame;
 	if (mode == RECORD) {
+		if (options.steadyClock)
+			ticks = (unsigned int)(frame * 1000 / 60);
 		write("f %llu %u\n", frame, ticks);
 		for (const HostEvent &r : records)
 			write("e %d %d %d %d %d %d %d\n", r.eventGroup, r.eventCode, r.mouseX, r.mouseY, r.keyCode, r.unicodeChar,

@@ -17,7 +17,7 @@ class b2World;
 /// world (every body's position and angle) and the number of frames. Replaying reads such a
 /// file and puts it all back: the game starts from the recorded seed, draws the recorded
 /// seeds, and every frame gets the recorded clock and records instead of the live ones (live
-/// input is dropped). Frames are not paced while replaying. Where a recorded frame hash or
+/// input is dropped, gamepads included). Frames are not paced while replaying. Where a recorded frame hash or
 /// the final world does not come out the same, the replay has diverged: the first divergence
 /// is logged and `status` says so.
 ///
@@ -49,6 +49,12 @@ public:
 		/// Save every screenshotEvery-th frame as screenshotDir/frame-NNNNNN.png (0: none).
 		unsigned long long screenshotEvery = 0;
 		std::string screenshotDir;
+		/// Recording only, for runs made without a person (tests, tools). seed: the seed the run
+		/// starts from instead of the wall clock's, the seeds drawn later following from it
+		/// (seed + 1, seed + 2, ...); 0 keeps the wall clock. steadyClock: frame n's clock
+		/// reads n × 1000 / 60 ms, however long the frames take to run, and frames are not paced.
+		unsigned int seed = 0;
+		bool steadyClock = false;
 	};
 
 	/// A tape recording into path (created or emptied; empty: a tape that keeps nothing, for
@@ -98,7 +104,9 @@ public:
 
 	void takeFrame(unsigned long long frame, unsigned int &ticks, std::vector<Kestrune::HostEvent> &records) override;
 	void frameDrawn(unsigned long long frame) override;
-	bool paced() const override { return mode == RECORD; }
+	bool paced() const override { return mode == RECORD && !options.steadyClock; }
+	/// Gamepads are not recorded: a replay ignores them.
+	bool takesLiveGamepadInput() const override { return mode == RECORD; }
 
 private:
 	struct Frame {
@@ -136,6 +144,7 @@ private:
 	std::vector<Frame> frames;       ///< A replay's recorded frames, frame 1 first.
 	std::vector<Seed> seeds;         ///< Seeds drawn, in order.
 	size_t nextSeed = 0;
+	unsigned long long seedsDrawn = 0; ///< Seeds a recording with a fixed seed has drawn.
 	std::vector<Hash> hashes;        ///< Recorded frame hashes, by frame.
 	size_t nextHash = 0;
 	std::vector<std::string> world;  ///< The recorded final world.

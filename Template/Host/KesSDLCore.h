@@ -69,6 +69,8 @@ public:
 	virtual void frameDrawn(unsigned long long frame) { (void)frame; }
 	/// False: the frame step does not sleep for the frame-rate cap.
 	virtual bool paced() const { return true; }
+	/// False: gamepads' sticks, triggers and buttons are ignored (devices still come and go).
+	virtual bool takesLiveGamepadInput() const { return true; }
 };
 
 /// The platform core for desktop Linux, on SDL2: the window and GL context of the video mode,
@@ -214,7 +216,8 @@ public:
 	/// the input object, and closes them as they leave. A device in SDL's game controller
 	/// mapping database is also opened as a game controller: its record gets the standard
 	/// layout, and its sticks, triggers and buttons are stored there by their standard names. Receives every SDL event through an
-	/// event watch while the core lives; events of other kinds are ignored.
+	/// event watch while the core lives; events of other kinds are ignored, and so are sticks,
+	/// triggers and buttons while the frame tap takes no live gamepad input.
 	void handleGamepadEvent(const SDL_Event *event);
 	unsigned int getNumGamepads() const { return (unsigned int)gamepads.size(); }
 

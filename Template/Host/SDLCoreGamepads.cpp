@@ -147,6 +147,13 @@ void SDLCore::removeGamepad(GamepadDeviceEntry *entry) {
 }
 
 void SDLCore::handleGamepadEvent(const SDL_Event *event) {
+	const bool motion = event->type == SDL_JOYAXISMOTION || event->type == SDL_JOYHATMOTION ||
+		event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYBUTTONUP ||
+		event->type == SDL_CONTROLLERAXISMOTION || event->type == SDL_CONTROLLERBUTTONDOWN ||
+		event->type == SDL_CONTROLLERBUTTONUP;
+	if (motion && frameTap && !frameTap->takesLiveGamepadInput()) {
+		return;
+	}
 	switch (event->type) {
 	case SDL_JOYDEVICEADDED:
 		addGamepad(event->jdevice.which);

@@ -427,6 +427,67 @@ TEST_F(HostCoreTest, AGameControllerGivesItsSticksTriggersAndButtonsByStandardNa
 
 // The named options open the window they name, with its title; the title can change later and
 // is kept for a window a new video mode opens.
+// A frame tap sees each frame's clock and records first and can put others in their place: the
+// frame then runs on them alone, with one clock reading for the whole frame. A tap that takes
+// no live gamepad input leaves a pad's sticks and buttons unseen.
+TEST_F(HostCoreTest, AFrameTapReplacesTheFramesClockAndRecordsAndCanShutOutGamepads) {
+	struct Tap : SDLFrameTap {
+		void takeFrame(unsigned long long frame, unsigned int &ticks, std::vector<HostEvent> &records) override {
+			frames.push_back(frame);
+			seen.push_back(records.size());
+			ticks = 5000 + (unsigned int)frame;
+			records.clear();
+			HostEvent record;
+			record.eventCode = HostEvent::KEY_DOWN;
+			record.keyCode = KEY_q;
+			records.push_back(record);
+		}
+		void frameDrawn(unsigned long long frame) override { drawn.push_back(frame); }
+		bool takesLiveGamepadInput() const override { return false; }
+		std::vector<unsigned long long> frames, drawn;
+		std::vector<size_t> seen;
+	} tap;
+	std::unique_ptr<KesTest::VirtualGamepad> pad = std::make_unique<KesTest::VirtualGamepad>();
+	ASSERT_TRUE(pad->ready()) << SDL_GetError();
+	SDL_PumpEvents();
+	core->setFrameTap(&tap);
+	EXPECT_EQ(core->getTicks(), 0u) << "no frame yet";
+
+	key(true, SDL_SCANCODE_W);
+	motion(10, 10);
+	pad->button(SDL_CONTROLLER_BUTTON_A, true);
+	SDL_PumpEvents();
+	ASSERT_TRUE(core->Update());
+	EXPECT_EQ(tap.seen, std::vector<size_t>{2}) << "the tap saw the two live records";
+	EXPECT_TRUE(input->getKeyState(KEY_q));
+	EXPECT_FALSE(input->getKeyState(KEY_w)) << "the live key was replaced";
+	EXPECT_EQ(core->getTicks(), 5001u);
+	EXPECT_EQ(core->getTicks(), 5001u) << "one clock for the whole frame";
+	ASSERT_NE(input->getFirstGamepad(), nullptr);
+	EXPECT_FALSE(input->getFirstGamepad()->standardButtons[GAMEPAD_BUTTON_SOUTH]);
+	ASSERT_TRUE(core->Update());
+	EXPECT_EQ(tap.frames, (std::vector<unsigned long long>{1, 2}));
+	EXPECT_EQ(tap.drawn, (std::vector<unsigned long long>{1, 2}));
+	EXPECT_EQ(core->getTicks(), 5002u);
+
+	// The picture drawn is there to read before the swap: the clear colour fills it.
+	std::vector<unsigned char> rgba;
+	int width = 0, height = 0;
+	ASSERT_TRUE(core->readFrame(rgba, width, height));
+	EXPECT_EQ(width, 160);
+	EXPECT_EQ(height, 120);
+	EXPECT_EQ(rgba.size(), 160u * 120u * 4u);
+
+	core->setFrameTap(nullptr);
+	pad->button(SDL_CONTROLLER_BUTTON_A, false);
+	SDL_PumpEvents();
+	pad->button(SDL_CONTROLLER_BUTTON_A, true);
+	SDL_PumpEvents();
+	EXPECT_TRUE(input->getFirstGamepad()->standardButtons[GAMEPAD_BUTTON_SOUTH]) << "without the tap the pad counts";
+	EXPECT_GT(core->getTicks(), 0u);
+	EXPECT_NE(core->getTicks(), 5002u);
+}
+
 TEST_F(HostCoreTest, NamedOptionsOpenTheWindowTheyNameWithItsTitle) {
 	core.reset();
 	SDLCoreOptions options;

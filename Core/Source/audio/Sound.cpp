@@ -19,6 +19,41 @@ namespace Kestrune {
 namespace {
 
 const size_t kReadBlockSize = 32768;
+
+/// True when the file's last Ogg page is whole, ends exactly at the end of the file and closes
+/// its stream (the end-of-stream flag of its header). A file cut short ends inside a page, or
+/// after a page that does not close the stream.
+bool oggStreamClosed(const String &path) {
+	OSFILE *file = OSBasics::open(path, "rb");
+	if (!file)
+		return true; // gone since it was decoded: nothing more to say about it
+	std::vector<unsigned char> tail;
+	if (OSBasics::seek(file, 0, SEEK_END) == 0) {
+		const long size = OSBasics::tell(file);
+		const long start = size > 65536 ? size - 65536 : 0;
+		if (size > 0 && OSBasics::seek(file, start, SEEK_SET) == 0) {
+			tail.resize((size_t)(size - start));
+			tail.resize(OSBasics::read(tail.data(), 1, tail.size(), file));
+		}
+	}
+	OSBasics::close(file);
+	// Page header: "OggS", version, flags (4: end of stream), granule, serial, sequence, CRC,
+	// the number of segments at byte 26, then the segment sizes. "OggS" may also occur inside a
+	// page's data, so every candidate is tried, from the end.
+	for (size_t i = tail.size() >= 27 ? tail.size() - 26 : 0; i-- > 0;) {
+		if (std::memcmp(&tail[i], "OggS", 4) != 0)
+			continue;
+		const size_t segments = tail[i + 26];
+		if (i + 27 + segments > tail.size())
+			continue;
+		size_t end = i + 27 + segments;
+		for (size_t k = 0; k < segments; k++)
+			end += tail[i + 27 + k];
+		if (end == tail.size())
+			return (tail[i + 5] & 0x04) != 0;
+	}
+	return false;
+}
 /// The clip played instead of a file that cannot be opened.
 const char *const kDefaultSound = "default/default.wav";
 // Sample rates outside this range are taken as a lying header, not as audio.
@@ -274,10 +309,19 @@ unsigned int Sound::loadOGG(const String &path) {
 	std::vector<char> data;
 	char block[kReadBlockSize];
 	int bitstream = 0;
+	bool damaged = false;
 	for (;;) {
 		// Little-endian, 16-bit words, signed samples.
 		long got = ov_read(&vorbisFile, block, (int)sizeof(block), 0, 2, 1, &bitstream);
-		if (got <= 0) {
+		if (got == OV_HOLE) {
+			damaged = true; // a gap in the data: decoding goes on after it
+			continue;
+		}
+		if (got < 0) {
+			damaged = true;
+			break;
+		}
+		if (got == 0) {
 			break;
 		}
 		if (data.size() + (size_t)got > (size_t)INT_MAX) {
@@ -287,6 +331,11 @@ unsigned int Sound::loadOGG(const String &path) {
 		data.insert(data.end(), block, block + got);
 	}
 	ov_clear(&vorbisFile); // closes the file through oggClose
+	if (damaged)
+		Logger::warning("%s: the Ogg Vorbis data is damaged, playing what decodes", path.c_str());
+	else if (!oggStreamClosed(path))
+		Logger::warning("%s: the Ogg Vorbis stream ends early (the file is cut short), playing what is there",
+			path.c_str());
 
 	sampleLength = (int)(data.size() / 2);
 	if (!audioAvailable()) {

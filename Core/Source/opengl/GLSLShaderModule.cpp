@@ -204,10 +204,14 @@ Shader *GLSLShaderModule::createShader(TiXmlNode *node) {
 		bool isVertex = value == "vp";
 		if (!isVertex && value != "fp")
 			continue;
-		GLSLProgram *program = static_cast<GLSLProgram *>(
-			resourceManager->getResource(Resource::RESOURCE_PROGRAM, attribute(child, "source")));
-		if (!program)
+		const String source = attribute(child, "source");
+		GLSLProgram *program =
+			static_cast<GLSLProgram *>(resourceManager->getResource(Resource::RESOURCE_PROGRAM, source));
+		if (!program) {
+			Logger::error("Shader %s: no %s program %s", attribute(element, "name").c_str(),
+				isVertex ? "vertex" : "fragment", source.c_str());
 			continue;
+		}
 		if (isVertex)
 			vertexProgram = program;
 		else

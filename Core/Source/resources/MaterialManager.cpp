@@ -213,6 +213,9 @@ Texture *MaterialManager::createTextureFromFile(const String &fileName, bool cla
 	Texture *held = getTextureByResourcePath(fileName);
 	if (held)
 		return held;
+	const String fallbackName = ResourceManager::DEFAULT_TEXTURE;
+	if (std::find(failedTexturePaths.begin(), failedTexturePaths.end(), fileName) != failedTexturePaths.end())
+		return getTextureByResourcePath(fallbackName);
 
 	Renderer *renderer = currentRenderer();
 	Image image;
@@ -235,9 +238,11 @@ Texture *MaterialManager::createTextureFromFile(const String &fileName, bool cla
 		texture->setResourcePath(fileName);
 		return texture;
 	}
-	// One line names the file, the cause and what is drawn instead.
-	const String fallbackName = ResourceManager::DEFAULT_TEXTURE;
+	// One line names the file, the cause and what is drawn instead; once there is a fallback to
+	// draw, the file is not tried again.
 	Texture *fallback = fileName == fallbackName ? nullptr : getTextureByResourcePath(fallbackName);
+	if (fallback)
+		failedTexturePaths.push_back(fileName);
 	if (fallback)
 		Logger::error("%s: %s; using %s instead", fileName.c_str(), why.c_str(), fallbackName.c_str());
 	else if (fileName == fallbackName)

@@ -88,6 +88,8 @@ void Screen::setScreenShader(const String &materialName) {
 	ResourceManager *resources = services->getResourceManager();
 	Resource *resource = resources ? resources->getResource(Resource::RESOURCE_MATERIAL, materialName) : nullptr;
 	filterMaterial = dynamic_cast<Material *>(resource);
+	if (!filterMaterial && resources)
+		Logger::warning("Screen shader %s: no such material", materialName.c_str());
 	if (!filterMaterial || filterMaterial->getNumShaders() == 0 || !renderer)
 		return;
 

@@ -1,6 +1,7 @@
 #include "KesFontManager.h"
 
 #include "KesFont.h"
+#include "KesLogger.h"
 
 #include <algorithm>
 
@@ -32,6 +33,13 @@ void FontManager::registerFont(const String &fontName, const String &fileName) {
 Font *FontManager::getFontByName(const String &fontName) const {
 	for (FontEntry *entry : entries)
 		if (entry->fontName == fontName) return entry->font;
+	if (std::find(missingNames.begin(), missingNames.end(), fontName) == missingNames.end()) {
+		missingNames.push_back(fontName);
+		if (entries.empty())
+			Logger::warning("No font named %s, and no font registered", fontName.c_str());
+		else
+			Logger::warning("No font named %s; using %s", fontName.c_str(), entries[0]->fontName.c_str());
+	}
 	return entries.empty() ? nullptr : entries[0]->font;
 }
 

@@ -46,6 +46,11 @@ const long long kMaxPenPixels = 1LL << 30;
 /// font whose boxes or advances would need more is refused rather than allocated.
 const long long kMaxLabelSide = Image::MAX_PNG_SIDE;
 
+/// Largest label image, in pixels (4096 × 1024, 16 MB of RGBA), far beyond any line of text: a
+/// broken font can scale a handful of glyphs to thousands of pixels each, which would take
+/// seconds to draw.
+const long long kMaxLabelPixels = 1LL << 22;
+
 int clampedPen(long long pen) { return int(std::max(-kMaxPenPixels, std::min(kMaxPenPixels, pen))); }
 
 /// The pixel box of the shaped glyphs (y up from the baseline), without the trailing advance.
@@ -185,7 +190,7 @@ void Label::setText(const String &newText) {
 	glyphBox(&glyphData, &xMin, &yMin, &xMax, &yMax);
 	long long imageWidth = xMax + glyphData.trailingAdvance - xMin + 1;
 	long long imageHeight = yMax - yMin + 1;
-	if (imageWidth > kMaxLabelSide || imageHeight > kMaxLabelSide) {
+	if (imageWidth > kMaxLabelSide || imageHeight > kMaxLabelSide || imageWidth * imageHeight > kMaxLabelPixels) {
 		Logger::error("Text of %lld x %lld pixels is too large for a label (font %s)", imageWidth,
 			imageHeight, font->getFontPath().c_str());
 		xOffset = yOffset = baselineAdjust = 0;
@@ -242,15 +247,17 @@ void Label::drawBitmap(const FT_Bitmap *bitmap, int x, int topRow, Color color) 
 	unsigned int red = channelByte(color.r), green = channelByte(color.g), blue = channelByte(color.b);
 
 	unsigned char *block = reinterpret_cast<unsigned char *>(pixels);
-	for (int k = 0; k < rows; k++) {
+	// Only the part of the glyph that lands on the canvas is visited: a broken font can give a
+	// glyph far larger than the label, placed far outside it.
+	const long firstK = std::max(0L, long(topRow) - long(height) + 1);
+	const long lastK = std::min(long(rows) - 1, long(topRow));
+	const long firstC = std::max(0L, -long(x));
+	const long endC = std::min(columns, long(width) - long(x));
+	for (long k = firstK; k <= lastK; k++) {
 		long row = long(topRow) - k;
-		if (row < 0) break;
-		if (row >= height) continue;
-		const unsigned char *source = firstRow + long(k) * pitch;
-		for (long c = 0; c < columns; c++) {
+		const unsigned char *source = firstRow + k * pitch;
+		for (long c = firstC; c < endC; c++) {
 			long column = long(x) + c;
-			if (column < 0) continue;
-			if (column >= width) break;
 			unsigned int coverage =
 				mono ? (((source[c >> 3] >> (7 - (c & 7))) & 1) ? 255u : 0u) : unsigned(source[c]);
 			unsigned char *pixel = block + (size_t(row) * size_t(width) + size_t(column)) * 4;

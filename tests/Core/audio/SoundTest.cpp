@@ -394,6 +394,36 @@ INSTANTIATE_TEST_SUITE_P(Files, SoundBadFileTest, ::testing::ValuesIn(kBadFiles)
 	                         return std::string(info.param.name);
                          });
 
+// An Ogg Vorbis file cut short plays what is there and says so in one line; a whole file and one
+// cut exactly after a page that does not close the stream are told apart from each other.
+TEST_F(SoundTest, AnOggFileCutShortPlaysWhatIsThereWithOneLine) {
+	SoundManager manager;
+	// Noise, so the audio takes many pages after the headers.
+	std::vector<int16_t> noise(22050 * 3);
+	uint32_t state = 12345;
+	for (int16_t &sample : noise) {
+		state = state * 1664525u + 1013904223u;
+		sample = (int16_t)(state >> 16);
+	}
+	const std::string whole = makeOgg(noise, 1, 22050);
+	ASSERT_GT(whole.size(), 20000u);
+	testing::internal::CaptureStderr();
+	Sound full(file("whole.ogg", whole));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+	for (size_t cut : {whole.size() * 2 / 3, whole.size() - 1}) {
+		SCOPED_TRACE(cut);
+		const std::string path = file("cut.ogg", whole.substr(0, cut));
+		testing::internal::CaptureStderr();
+		Sound shortened(path);
+		const std::string log = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(log, "kestrune: warning: " + path +
+		                   ": the Ogg Vorbis stream ends early (the file is cut short), playing what is there\n");
+		EXPECT_GT(shortened.getSampleLength(), 0);
+		EXPECT_LT(shortened.getSampleLength(), full.getSampleLength());
+	}
+}
+
 // ---------------------------------------------------------------------------------------------
 // The fixed-layout WAV reader on files that are odd but readable.
 

@@ -176,8 +176,10 @@ TEST_F(MaterialLibraryTest, LoadsShadersWithTheirProgramsAndSkipsUnbuildableOnes
 	ASSERT_EQ(sample->expectedTextures.size(), 1u);
 	EXPECT_EQ(sample->expectedTextures[0], "diffuse");
 
-	// A missing fragment program and an unknown shader type create nothing.
+	// A missing fragment program and an unknown shader type create nothing; the program is named.
 	EXPECT_EQ(shader("orphan"), nullptr);
+	EXPECT_NE(scanErr.find("kestrune: error: Shader orphan: no fragment program nowhere.frag\n"), std::string::npos)
+		<< scanErr;
 	EXPECT_EQ(shader("foreign"), nullptr);
 	EXPECT_EQ(module.shaders.size(), 3u);
 	EXPECT_NE(scanErr.find("Adding shader tint\n"), std::string::npos);

@@ -210,8 +210,11 @@ TEST_F(ScreenFrame, ScreenShaderChainDrawsThroughTheSceneTextureAndThePassTarget
 	EXPECT_EQ(frame(), filtered);
 
 	// A name that matches nothing forgets the material but leaves the filter on: nothing is
-	// drawn until the shader is cleared.
+	// drawn until the shader is cleared. The name is warned of.
+	testing::internal::CaptureStderr();
 	screen->setScreenShader("NoSuchMaterial");
+	const std::string log = testing::internal::GetCapturedStderr();
+	EXPECT_NE(log.find("kestrune: warning: Screen shader NoSuchMaterial: no such material\n"), std::string::npos) << log;
 	EXPECT_TRUE(screen->hasFilterShader());
 	EXPECT_EQ(frame(), (std::vector<std::string>{"setOrthoMode 640 480 0"}));
 	screen->clearScreenShader();

@@ -86,8 +86,9 @@ TEST_F(LoadErrorTest, EachFailedLoadLogsOneErrorLineNamingTheFileAndTheCause) {
 			 EXPECT_EQ(instance.getRootEntity(), nullptr);
 		 },
 		 "entities/nope.entity2d: no such file"},
-		{"texture falling back", "data/nope.png",
+		{"texture falling back, asked for twice", "data/nope.png",
 		 [this](const String &path) {
+			 EXPECT_EQ(services->getMaterialManager()->createTextureFromFile(path, false, true), fallback);
 			 EXPECT_EQ(services->getMaterialManager()->createTextureFromFile(path, false, true), fallback);
 		 },
 		 "data/nope.png: no such file; using default/default.png instead"},

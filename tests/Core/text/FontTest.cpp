@@ -104,7 +104,9 @@ TEST(Font, TruncatedFontNeverReadsPastItsBlock) {
 
 TEST(FontManager, RegistersByNameAndFallsBackToTheFirstFont) {
 	FontManager manager;
+	testing::internal::CaptureStderr();
 	EXPECT_EQ(manager.getFontByName("sans"), nullptr);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrune: warning: No font named sans, and no font registered\n");
 
 	manager.registerFont("sans", kDejaVuSans.c_str());
 	manager.registerFont("bold", kLeagueSpartanBold.c_str());
@@ -120,9 +122,16 @@ TEST(FontManager, RegistersByNameAndFallsBackToTheFirstFont) {
 	EXPECT_NE(sans, bold);
 	EXPECT_EQ(sans->getFontName(), String("sans"));
 	EXPECT_EQ(bold->getFontPath(), String(kLeagueSpartanBold.c_str()));
+	// A name not registered falls back with one warning, the first time it is asked for.
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(manager.getFontByName("missing"), sans);
 	EXPECT_EQ(manager.getFontByName("missing"), sans);
 	EXPECT_EQ(manager.getFontByName("Sans"), sans) << "names compare byte for byte";
 	EXPECT_EQ(manager.getFontByName("ghost"), sans);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+		"kestrune: warning: No font named missing; using sans\n"
+		"kestrune: warning: No font named Sans; using sans\n"
+		"kestrune: warning: No font named ghost; using sans\n");
 
 	EXPECT_EQ(manager.getFontEntryByIndex(1)->font, bold);
 	EXPECT_EQ(manager.getFontEntryByIndex(1)->fontName, String("bold"));

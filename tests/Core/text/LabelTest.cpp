@@ -387,6 +387,24 @@ TEST_F(LabelTest, OddTextShapesWithoutCrashing) {
 	}
 }
 
+// Glyphs thousands of pixels tall (a broken font's scale, or a huge size) make an image within
+// the side limit but too large in all: refused with one line rather than drawn for seconds.
+TEST(LabelHugeFont, TextLargerThanFourMegapixelsInAllLeavesItEmpty) {
+	Font sans(KesTest::kDejaVuSans.c_str());
+	ASSERT_TRUE(sans.isValid());
+	testing::internal::CaptureStderr();
+	Label label(&sans, "AVAVA", 1500, Label::AA_GRAY, false);
+	std::string log = testing::internal::GetCapturedStderr();
+	EXPECT_NE(log.find("too large for a label"), std::string::npos) << log;
+	EXPECT_LT(label.getTextWidthForString("AVAVA"), Image::MAX_PNG_SIDE);
+	EXPECT_LT(label.getTextHeightForString("AVAVA"), Image::MAX_PNG_SIDE);
+	EXPECT_EQ(label.getPixels(), nullptr);
+	// The same text at a tenth of the size is drawn.
+	Label smaller(&sans, "AVAVA", 150, Label::AA_GRAY, false);
+	EXPECT_NE(smaller.getPixels(), nullptr);
+	EXPECT_GT(smaller.getWidth(), 200);
+}
+
 // A crafted font with absurd glyph boxes: the label refuses the text with one log line
 // instead of allocating and drawing an image the size of the boxes.
 TEST(LabelHugeFont, TextTooLargeForALabelLeavesItEmpty) {
