@@ -18,6 +18,7 @@ set(KES_FUZZ_HARNESSES
   sprite-sheet SpriteSheetFuzz.cpp
   config ConfigFuzz.cpp
   archive ArchiveFuzz.cpp
+  session-tape SessionTapeFuzz.cpp
 )
 
 # What some harnesses need besides the engine: kes_fuzz_harness_extras(<target> <name>).
@@ -39,6 +40,11 @@ function(kes_fuzz_harness_extras target name)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestCore.cpp
       ${PROJECT_SOURCE_DIR}/tests/support/RecordingRenderer.cpp)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  elseif(name STREQUAL "session-tape")
+    # The game's recording reader, with the desktop host it taps.
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/Template/Game/SessionTape.cpp)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/Template/Game)
+    target_link_libraries(${target} PRIVATE KestruneHost KestrunePhysics2D)
   endif()
   target_include_directories(${target} PRIVATE ${fuzz_dir})
 endfunction()
