@@ -30,6 +30,15 @@ const double DEGREES_TO_RADIANS = 0.0174532925;
 const float RAND_SCALE = 1.0f / 2147483648.0f;
 }
 
+void ResetGlobals() {
+	worldSpeed = Kestrune::Vector2(-1.5, 0);
+	worldOffset = Kestrune::Vector2(0, 0);
+	moveUp = moveDown = moveLeft = moveRight = 0;
+	autorun = true;
+	forcedScroll = true;
+	screenShaders = true;
+}
+
 unsigned int DrawSeed() {
 	const unsigned int seed = (unsigned int)time(nullptr);
 	return sessionTape ? sessionTape->drawSeed(seed) : seed;

@@ -31,6 +31,9 @@ extern bool forcedScroll;                ///< True: the world scrolls; false: th
 extern bool screenShaders;               ///< A new level installs the noise screen shaders.
 extern SessionTape *sessionTape;         ///< The session being recorded or replayed, or null.
 
+/// Puts the settings back as the program starts with them: scroll speed and offset, movement
+/// flags, autorun, forced scroll and screen shaders (the pointers stay as they are).
+void ResetGlobals();
 /// A seed from the wall clock. While a session is recorded it is written down; while one is
 /// replayed, the recorded seed comes back instead.
 unsigned int DrawSeed();

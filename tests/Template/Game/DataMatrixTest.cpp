@@ -129,13 +129,10 @@ protected:
 	void play(Damage damage) {
 		SCOPED_TRACE(GetParam() + " " + damageName(damage));
 		buildTree(tree, GetParam(), damage);
+		ResetGlobals();
 		// Four times the usual scroll, so more blocks come up (and with them what their spawners
 		// read) within the frames played.
 		worldSpeed = Kestrune::Vector2(-6, 0);
-		worldOffset = Kestrune::Vector2(0, 0);
-		autorun = true;
-		forcedScroll = true;
-		screenShaders = true;
 
 		KesTest::LogLines log;
 		{

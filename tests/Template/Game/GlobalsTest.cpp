@@ -45,3 +45,19 @@ TEST(GlobalsTest, ProjectPointAtAngleDropsZ) {
 	EXPECT_NEAR(q.x, -5.0, 1e-6);
 	EXPECT_NEAR(q.y, 0.0, 1e-6);
 }
+
+TEST(GlobalsTest, ResetGlobalsGivesTheStartingSettingsBack) {
+	worldSpeed = Kestrune::Vector2(3, 4);
+	worldOffset = Kestrune::Vector2(-100, 7);
+	moveUp = moveDown = moveLeft = moveRight = 1;
+	autorun = forcedScroll = screenShaders = false;
+	ResetGlobals();
+	EXPECT_EQ(worldSpeed.x, -1.5);
+	EXPECT_EQ(worldSpeed.y, 0);
+	EXPECT_EQ(worldOffset.x, 0);
+	EXPECT_EQ(worldOffset.y, 0);
+	EXPECT_EQ(moveUp + moveDown + moveLeft + moveRight, 0);
+	EXPECT_TRUE(autorun);
+	EXPECT_TRUE(forcedScroll);
+	EXPECT_TRUE(screenShaders);
+}

@@ -223,11 +223,7 @@ protected:
 	void SetUp() override {
 		ASSERT_EQ(KesTest::startPrivateDisplayWithVideo(), "");
 		// The state a fresh program starts with, as the replay will.
-		worldSpeed = Kestrune::Vector2(-1.5, 0);
-		worldOffset = Kestrune::Vector2(0, 0);
-		autorun = true;
-		forcedScroll = true;
-		screenShaders = true;
+		ResetGlobals();
 		Kestrune::Logger::setLevel(Kestrune::Logger::LEVEL_WARNING);
 		folder = fs::temp_directory_path() / ("vexmoor-session-" + std::to_string(getpid()));
 		fs::remove_all(folder);

@@ -47,11 +47,7 @@ protected:
 
 	void SetUp() override {
 		ASSERT_EQ(KesTest::startPrivateDisplayWithVideo(), "");
-		worldSpeed = Kestrune::Vector2(-1.5, 0);
-		worldOffset = Kestrune::Vector2(0, 0);
-		autorun = true;
-		forcedScroll = true;
-		screenShaders = true;
+		ResetGlobals();
 		// The engine's progress lines stay out of the test's output; warnings and errors show.
 		Kestrune::Logger::setLevel(Kestrune::Logger::LEVEL_WARNING);
 		::testing::internal::CaptureStdout();
