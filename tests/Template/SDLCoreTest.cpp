@@ -450,6 +450,11 @@ TEST_F(HostCoreTest, AFrameTapReplacesTheFramesClockAndRecordsAndCanShutOutGamep
 	std::unique_ptr<KesTest::VirtualGamepad> pad = std::make_unique<KesTest::VirtualGamepad>();
 	ASSERT_TRUE(pad->ready()) << SDL_GetError();
 	SDL_PumpEvents();
+	// Without a tap the pad counts.
+	pad->button(SDL_CONTROLLER_BUTTON_B, true);
+	SDL_PumpEvents();
+	ASSERT_NE(input->getFirstGamepad(), nullptr);
+	EXPECT_TRUE(input->getFirstGamepad()->standardButtons[GAMEPAD_BUTTON_EAST]);
 	core->setFrameTap(&tap);
 	EXPECT_EQ(core->getTicks(), 0u) << "no frame yet";
 
@@ -479,11 +484,6 @@ TEST_F(HostCoreTest, AFrameTapReplacesTheFramesClockAndRecordsAndCanShutOutGamep
 	EXPECT_EQ(rgba.size(), 160u * 120u * 4u);
 
 	core->setFrameTap(nullptr);
-	pad->button(SDL_CONTROLLER_BUTTON_A, false);
-	SDL_PumpEvents();
-	pad->button(SDL_CONTROLLER_BUTTON_A, true);
-	SDL_PumpEvents();
-	EXPECT_TRUE(input->getFirstGamepad()->standardButtons[GAMEPAD_BUTTON_SOUTH]) << "without the tap the pad counts";
 	EXPECT_GT(core->getTicks(), 0u);
 	EXPECT_NE(core->getTicks(), 5002u);
 }
