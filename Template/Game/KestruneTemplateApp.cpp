@@ -87,7 +87,9 @@ void KestruneTemplateApp::checkFallbacks() {
 	CoreServices *services = CoreServices::getInstance();
 	const String fallbackPicture = ResourceManager::DEFAULT_TEXTURE;
 	// A picture file that cannot be loaded is drawn as the texture loaded from this file...
-	if (!services->getMaterialManager()->getTextureByResourcePath(fallbackPicture) && OSBasics::itemType(fallbackPicture) != OSFileEntry::TYPE_FILE)
+	// (a file that is there but broken has said so while it was loaded).
+	if (!services->getMaterialManager()->getTextureByResourcePath(fallbackPicture) &&
+		OSBasics::itemType(fallbackPicture) != OSFileEntry::TYPE_FILE)
 		Logger::error("%s: %s; a picture that cannot be loaded will not be drawn", fallbackPicture.c_str(),
 			OSBasics::openError(fallbackPicture).c_str());
 	// ...and a texture asked for by a name that is not there, as the one the "default" folder

@@ -241,15 +241,15 @@ Texture *MaterialManager::createTextureFromFile(const String &fileName, bool cla
 	// One line names the file, the cause and what is drawn instead; once there is a fallback to
 	// draw, the file is not tried again.
 	Texture *fallback = fileName == fallbackName ? nullptr : getTextureByResourcePath(fallbackName);
-	if (fallback)
+	if (fallback) {
 		failedTexturePaths.push_back(fileName);
-	if (fallback)
 		Logger::error("%s: %s; using %s instead", fileName.c_str(), why.c_str(), fallbackName.c_str());
-	else if (fileName == fallbackName)
+	} else if (fileName == fallbackName) {
 		Logger::error("%s: %s", fileName.c_str(), why.c_str());
-	else
+	} else {
 		Logger::error("%s: %s; the fallback %s is not loaded either", fileName.c_str(), why.c_str(),
 			fallbackName.c_str());
+	}
 	return fallback;
 }
 
