@@ -24,10 +24,13 @@ inline std::string startPrivateDisplayWithVideo() {
 
 /// A game controller made with SDL's virtual joystick, in the standard layout (every axis, the
 /// buttons up to the d-pad), attached and opened on construction and detached when it goes.
-/// SDL reports its changes at the next event pump.
+/// SDL reports its changes at the next event pump. SDL drops a pad's presses while no window of
+/// the process has keyboard focus, and on a loaded Xvfb the window's focus can arrive late, so
+/// the pad's events are let through whether or not the window has focus yet.
 class VirtualGamepad {
 public:
 	VirtualGamepad() {
+		SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
 		SDL_VirtualJoystickDesc desc;
 		SDL_zero(desc);
 		desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
