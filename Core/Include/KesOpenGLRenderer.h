@@ -2,10 +2,15 @@
 
 #include "KesRenderer.h"
 
+#include <vector>
+
 namespace Kestrune {
 
-/// The renderer on OpenGL 2.x: fixed-function matrix stacks, client-side vertex arrays, ARB
-/// vertex buffers, EXT frame buffers and GLU. Every call needs the GL context current on the
+/// The renderer on OpenGL 2.x: fixed-function projection stack, client-side vertex arrays, ARB
+/// vertex buffers, EXT frame buffers and GLU. The model-view matrix and its stack live on the
+/// CPU and reach GL only when something draws with them; GL state the renderer sets is
+/// remembered, so setting it again costs nothing. 2D draws are gathered into batches (see
+/// `Renderer::setBatching`). Every call needs the GL context current on the
 /// calling thread (the main thread); entry points come from libepoxy, so the context must exist
 /// before the renderer is constructed.
 class OpenGLRenderer : public Renderer {
@@ -45,6 +50,8 @@ public:
 	virtual void setVertexColor(double r, double g, double b, double a);
 	/// The array (not owned) must stay alive until the next `drawArrays`.
 	virtual void pushRenderDataArray(RenderDataArray *array);
+	virtual void setBatching(bool enable);
+	virtual void flushDrawing();
 	virtual RenderDataArray *createRenderDataArrayForMesh(Mesh *mesh, int arrayType);
 	virtual RenderDataArray *createRenderDataArray(int arrayType);
 	/// Does nothing.
@@ -99,6 +106,58 @@ protected:
 	double farPlane;
 	/// Entry count of the last pushed position array; consumed by `drawArrays`.
 	int verticesToDraw = 0;
+	/// One vertex of a batch: position already through the model-view matrix, texture
+	/// coordinates and colour.
+	struct BatchVertex {
+		float x, y, z;
+		float u, v;
+		float r, g, b, a;
+	};
+
+	/// Draws the gathered batch, if any.
+	void flushBatch();
+	/// Whether the pushed arrays can join a batch as primitives of the mesh type (a 2D draw).
+	bool canBatch(int drawType) const;
+	/// Transforms the pushed arrays into the batch.
+	void appendToBatch(int drawType);
+	/// Loads the CPU model-view matrix into GL if GL holds another.
+	void syncModelview();
+	/// Sets GL's current colour to the vertex colour if it holds another.
+	void applyVertexColor();
+	/// Forgets the remembered GL state (after GL calls the renderer did not make).
+	void forgetGLState();
+	/// The changed model-view matrix is not the one GL holds.
+	void modelviewChanged() { modelviewLoaded = false; }
+
+	Matrix4 modelview;
+	std::vector<Matrix4> modelviewStack;
+	bool modelviewLoaded = false;  ///< GL's model-view matrix is `modelview`.
+	double vertexColor[4] = {1.0, 1.0, 1.0, 1.0};
+	float knownColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+	bool colorKnown = false;
+
+	/// Arrays pushed for the next `drawArrays`, by array type; not owned.
+	RenderDataArray *pendingArrays[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+
+	std::vector<BatchVertex> batchVertices;
+	std::vector<unsigned short> batchIndices;
+	Texture *batchTexture = nullptr; ///< Not owned; the texture bound for the batch, or null.
+
+	// Remembered GL state: -1 when unknown.
+	int knownBlendMode = -1;
+	int knownDepthTest = -1;
+	int knownDepthWrite = -1;
+	int knownAlphaTest = -1;
+	int knownCulling = -1;
+	int knownCullFront = -1;
+	int knownLineSmooth = -1;
+	int knownScissorTest = -1;
+	int knownColorWrite = -1;
+	int knownTexture2D = -1;      ///< GL_TEXTURE_2D on unit 0.
+	bool knownUnit0Active = false; ///< Texture unit 0 is the active one.
+	double knownLineWidth = -1.0;
+	int knownScissorRect[4] = {-1, -1, -1, -1};
+
 	/// Projection captured by `setPerspectiveMode`.
 	double sceneProjectionMatrix[16];
 	/// Projection captured by `_setOrthoMode`.

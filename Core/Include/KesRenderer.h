@@ -168,6 +168,18 @@ public:
 	/// The world point under a screen pixel.
 	virtual Vector3 Unproject(double x, double y) = 0;
 
+	/// Gathers consecutive 2D draws that share their state (texture, blend mode, depth and alpha
+	/// tests, clipping, shader) into one draw call, made when the state changes, when something
+	/// draws that cannot be gathered, when a frame buffer is read or at the end of the frame. The
+	/// frames are the same either way. On unless the environment variable KES_RENDER_BATCHING
+	/// is "0" or "off" when the renderer is made.
+	virtual void setBatching(bool enable) { batchingEnabled = enable; }
+	bool isBatching() const { return batchingEnabled; }
+	/// Draws whatever has been gathered. Screens do this when they finish drawing.
+	virtual void flushDrawing() {}
+	/// Draw calls sent to the graphics library since `BeginRender`.
+	unsigned int getDrawCallCount() const { return drawCallCount; }
+
 	int getXRes() const { return xRes; }
 	int getYRes() const { return yRes; }
 	double getViewportWidth() const { return viewportWidth; }
@@ -260,6 +272,8 @@ protected:
 	std::vector<KestruneShaderModule *> shaderModules;  ///< Not owned.
 
 	bool shadersEnabled = true;
+	bool batchingEnabled = true;
+	unsigned int drawCallCount = 0;
 	double fov = 45.0;
 	double orthoSizeX = 0;
 	double orthoSizeY = 0;

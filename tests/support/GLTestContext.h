@@ -3,6 +3,8 @@
 // A real OpenGL context for rendering tests: an SDL2 window with an OpenGL 2.1-compatible
 // context on the display ($DISPLAY; Xvfb in CI), and an OpenGLRenderer drawing into it.
 
+#include "KesOpenGLRenderer.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +15,6 @@ struct SDL_Window;
 
 namespace Kestrune {
 class CoreServices;
-class OpenGLRenderer;
 } // namespace Kestrune
 
 namespace KesTest {
@@ -90,7 +91,12 @@ protected:
 	void SetUp() override;
 	void TearDown() override;
 
-	Pixel readPixel(int x, int y) const { return gl->readPixel(x, y); }
+	/// Draws what the renderer has gathered, then reads the pixel.
+	Pixel readPixel(int x, int y) const {
+		if (renderer)
+			renderer->flushDrawing();
+		return gl->readPixel(x, y);
+	}
 
 	std::unique_ptr<GLTestContext> gl;
 	/// Owned by gl.

@@ -34,6 +34,9 @@ constexpr GLfloat kAlphaTestThreshold = 0.01f;
 /// Attribute location of per-vertex tangents for shaders ("vTangent").
 const GLuint kTangentAttribute = 6;
 
+/// A batch holds at most this many vertices, so 16-bit indices reach all of them.
+constexpr size_t kBatchVertexLimit = 65535;
+
 /// The GL primitive for a mesh type in a render mode.
 GLenum primitiveFor(int meshType, int renderMode) {
 	switch (meshType) {
@@ -105,6 +108,13 @@ OpenGLRenderer::OpenGLRenderer()
 		sceneOrthoProjectionMatrix[i] = (i % 5 == 0) ? 1.0 : 0.0;
 	}
 	glDisable(GL_SCISSOR_TEST);
+	knownScissorTest = 0;
+	const char *batching = getenv("KES_RENDER_BATCHING");
+	if (batching && (strcmp(batching, "0") == 0 || strcmp(batching, "off") == 0)) {
+		batchingEnabled = false;
+	}
+	batchVertices.reserve(kBatchVertexLimit);
+	batchIndices.reserve(kBatchVertexLimit * 3 / 2);
 }
 
 OpenGLRenderer::~OpenGLRenderer() {}
@@ -132,15 +142,46 @@ void OpenGLRenderer::Resize(int newXRes, int newYRes) {
 	glDepthFunc(GL_LEQUAL);
 	glEnable(GL_DEPTH_TEST);
 	glLineWidth(1.0f);
+	forgetGLState();
+	knownBlendMode = BLEND_ALPHA;
+	knownDepthTest = 1;
+	knownLineWidth = 1.0;
+	knownScissorRect[0] = 0;
+	knownScissorRect[1] = 0;
+	knownScissorRect[2] = xRes;
+	knownScissorRect[3] = yRes;
+}
+
+void OpenGLRenderer::forgetGLState() {
+	modelviewLoaded = false;
+	colorKnown = false;
+	knownBlendMode = -1;
+	knownDepthTest = -1;
+	knownDepthWrite = -1;
+	knownAlphaTest = -1;
+	knownCulling = -1;
+	knownCullFront = -1;
+	knownLineSmooth = -1;
+	knownScissorTest = -1;
+	knownColorWrite = -1;
+	knownTexture2D = -1;
+	knownUnit0Active = false;
+	knownLineWidth = -1.0;
+	knownScissorRect[0] = knownScissorRect[1] = knownScissorRect[2] = knownScissorRect[3] = -1;
+	currentTexture = nullptr;
 }
 
 void OpenGLRenderer::setClippingPlanes(double newNearPlane, double newFarPlane) {
+	flushBatch();
 	nearPlane = newNearPlane;
 	farPlane = newFarPlane;
 	Resize(xRes, yRes);
 }
 
 void OpenGLRenderer::resetViewport() {
+	flushBatch();
+	knownScissorRect[0] = knownScissorRect[1] = knownScissorRect[2] = knownScissorRect[3] = -1;
+	modelviewLoaded = false;
 	glMatrixMode(GL_PROJECTION);
 	glLoadIdentity();
 	gluPerspective(fov, static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), nearPlane, farPlane);
@@ -150,16 +191,33 @@ void OpenGLRenderer::resetViewport() {
 }
 
 void OpenGLRenderer::BeginRender() {
+	flushBatch();
+	drawCallCount = 0;
 	if (doClearBuffer) {
 		setGLClearColor(clearColor);
 		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 	}
+	// What happened between frames (a host, a test or a library making GL calls of its own) is
+	// not known: the first frame's state is set afresh.
+	forgetGLState();
+	modelview.identity();
+	modelviewStack.clear();
 	glLoadIdentity();
-	currentTexture = nullptr;
+	modelviewLoaded = true;
 }
 
 void OpenGLRenderer::EndRender() {
+	flushBatch();
 	checkGLErrors();
+}
+
+void OpenGLRenderer::flushDrawing() {
+	flushBatch();
+}
+
+void OpenGLRenderer::setBatching(bool enable) {
+	flushBatch();
+	Renderer::setBatching(enable);
 }
 
 void OpenGLRenderer::checkGLErrors() {
@@ -180,10 +238,12 @@ void OpenGLRenderer::checkGLErrors() {
 }
 
 void OpenGLRenderer::clearScreen() {
+	flushBatch();
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer) {
+	flushBatch();
 	GLbitfield mask = 0;
 	if (colorBuffer) {
 		mask |= GL_COLOR_BUFFER_BIT;
@@ -201,10 +261,12 @@ void OpenGLRenderer::setOrthoMode(double xSize, double ySize, bool centered) {
 	if (ySize == 0) {
 		ySize = yRes;
 	}
+	flushBatch();
 	setBlendingMode(BLEND_ALPHA);
 	glDisable(GL_LIGHTING);
 	glMatrixMode(GL_PROJECTION);
 	glDisable(GL_CULL_FACE);
+	knownCulling = 0;
 	// Several screens per frame push more often than setPerspectiveMode pops; once the stack
 	// is full GL refuses the push (a stack-overflow error, nothing else) and the projection
 	// below is loaded over the top entry.
@@ -218,9 +280,12 @@ void OpenGLRenderer::setOrthoMode(double xSize, double ySize, bool centered) {
 	orthoMode = true;
 	glMatrixMode(GL_MODELVIEW);
 	glLoadIdentity();
+	modelview.identity();
+	modelviewLoaded = true;
 }
 
 void OpenGLRenderer::_setOrthoMode(double xSize, double ySize) {
+	flushBatch();
 	orthoSizeX = xSize;
 	orthoSizeY = ySize;
 	if (!orthoMode) {
@@ -233,19 +298,26 @@ void OpenGLRenderer::_setOrthoMode(double xSize, double ySize) {
 	glGetDoublev(GL_PROJECTION_MATRIX, sceneOrthoProjectionMatrix);
 	glMatrixMode(GL_MODELVIEW);
 	glLoadIdentity();
+	modelview.identity();
+	modelviewLoaded = true;
 }
 
 void OpenGLRenderer::setPerspectiveMode() {
+	flushBatch();
 	setBlendingMode(BLEND_ALPHA);
 	if (orthoMode) {
 		glEnable(GL_DEPTH_TEST);
 		glEnable(GL_CULL_FACE);
+		knownDepthTest = 1;
+		knownCulling = 1;
 		glMatrixMode(GL_PROJECTION);
 		glPopMatrix();
 		glMatrixMode(GL_MODELVIEW);
 		orthoMode = false;
 	}
 	glLoadIdentity();
+	modelview.identity();
+	modelviewLoaded = true;
 	glGetDoublev(GL_PROJECTION_MATRIX, sceneProjectionMatrix);
 	currentTexture = nullptr;
 }
@@ -253,49 +325,91 @@ void OpenGLRenderer::setPerspectiveMode() {
 // Matrices and transforms
 
 void OpenGLRenderer::loadIdentity() {
-	glMatrixMode(GL_MODELVIEW);
-	glLoadIdentity();
+	modelview.identity();
+	modelviewChanged();
 }
 
+void OpenGLRenderer::syncModelview() {
+	if (!modelviewLoaded) {
+		glLoadMatrixd(modelview.ml);
+		modelviewLoaded = true;
+	}
+}
+
+// A transform T applied in model space: the model-view becomes T · modelview (row vectors),
+// as glMultMatrix does in GL's terms. Single-precision arguments, as GL's float calls took them.
+
 void OpenGLRenderer::translate2D(double x, double y) {
-	glTranslatef(static_cast<GLfloat>(x), static_cast<GLfloat>(y), 0.0f);
+	translate3D(x, y, 0.0);
 }
 
 void OpenGLRenderer::rotate2D(double angle) {
-	glRotatef(static_cast<GLfloat>(angle), 0.0f, 0.0f, 1.0f);
+	const double radians = static_cast<double>(static_cast<float>(angle)) * (3.14159265358979323846 / 180.0);
+	const double c = cos(radians);
+	const double s = sin(radians);
+	// Rows 0 and 1 become c·row0 + s·row1 and −s·row0 + c·row1.
+	for (int column = 0; column < 4; column++) {
+		const double a = modelview.m[0][column];
+		const double b = modelview.m[1][column];
+		modelview.m[0][column] = c * a + s * b;
+		modelview.m[1][column] = -s * a + c * b;
+	}
+	modelviewChanged();
 }
 
 void OpenGLRenderer::scale2D(Vector2 *scale) {
-	glScalef(static_cast<GLfloat>(scale->x), static_cast<GLfloat>(scale->y), 1.0f);
+	Vector3 scale3(scale->x, scale->y, 1.0);
+	scale3D(&scale3);
 }
 
 void OpenGLRenderer::translate3D(Vector3 *position) {
-	glTranslatef(static_cast<GLfloat>(position->x), static_cast<GLfloat>(position->y),
-		static_cast<GLfloat>(position->z));
+	translate3D(position->x, position->y, position->z);
 }
 
 void OpenGLRenderer::translate3D(double x, double y, double z) {
-	glTranslatef(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z));
+	const double tx = static_cast<float>(x);
+	const double ty = static_cast<float>(y);
+	const double tz = static_cast<float>(z);
+	for (int column = 0; column < 4; column++) {
+		modelview.m[3][column] += tx * modelview.m[0][column] + ty * modelview.m[1][column] +
+			tz * modelview.m[2][column];
+	}
+	modelviewChanged();
 }
 
 void OpenGLRenderer::scale3D(Vector3 *scale) {
-	glScalef(static_cast<GLfloat>(scale->x), static_cast<GLfloat>(scale->y), static_cast<GLfloat>(scale->z));
+	const double factors[3] = {static_cast<float>(scale->x), static_cast<float>(scale->y),
+		static_cast<float>(scale->z)};
+	for (int row = 0; row < 3; row++) {
+		for (int column = 0; column < 4; column++) {
+			modelview.m[row][column] *= factors[row];
+		}
+	}
+	modelviewChanged();
 }
 
 void OpenGLRenderer::pushMatrix() {
-	glPushMatrix();
+	modelviewStack.push_back(modelview);
 }
 
 void OpenGLRenderer::popMatrix() {
-	glPopMatrix();
+	// A pop of an empty stack changes nothing, as in GL.
+	if (modelviewStack.empty()) {
+		return;
+	}
+	modelview = modelviewStack.back();
+	modelviewStack.pop_back();
+	modelviewChanged();
 }
 
 void OpenGLRenderer::setModelviewMatrix(Matrix4 m) {
-	glLoadMatrixd(m.ml);
+	modelview = m;
+	modelviewChanged();
 }
 
 void OpenGLRenderer::multModelviewMatrix(Matrix4 m) {
-	glMultMatrixd(m.ml);
+	modelview = m * modelview;
+	modelviewChanged();
 }
 
 Matrix4 OpenGLRenderer::getProjectionMatrix() {
@@ -305,51 +419,79 @@ Matrix4 OpenGLRenderer::getProjectionMatrix() {
 }
 
 Matrix4 OpenGLRenderer::getModelviewMatrix() {
-	GLdouble values[16];
-	glGetDoublev(GL_MODELVIEW_MATRIX, values);
-	return Matrix4(values);
+	return modelview;
 }
 
-// State switches
+// State switches: each reaches GL only when it changes what GL holds, and draws the batch
+// gathered under the old state first.
 
 void OpenGLRenderer::enableBackfaceCulling(bool enable) {
+	if (knownCulling == (enable ? 1 : 0)) {
+		return;
+	}
+	flushBatch();
 	if (enable) {
 		glEnable(GL_CULL_FACE);
 	} else {
 		glDisable(GL_CULL_FACE);
 	}
+	knownCulling = enable ? 1 : 0;
 }
 
 void OpenGLRenderer::enableDepthTest(bool enable) {
+	if (knownDepthTest == (enable ? 1 : 0)) {
+		return;
+	}
+	flushBatch();
 	if (enable) {
 		glEnable(GL_DEPTH_TEST);
 	} else {
 		glDisable(GL_DEPTH_TEST);
 	}
+	knownDepthTest = enable ? 1 : 0;
 }
 
 void OpenGLRenderer::enableDepthWrite(bool enable) {
+	if (knownDepthWrite == (enable ? 1 : 0)) {
+		return;
+	}
+	// Without the depth test GL writes no depth, so the mask means nothing to the batch.
+	if (knownDepthTest != 0) {
+		flushBatch();
+	}
 	glDepthMask(enable ? GL_TRUE : GL_FALSE);
+	knownDepthWrite = enable ? 1 : 0;
 }
 
 void OpenGLRenderer::enableAlphaTest(bool enable) {
+	if (knownAlphaTest == (enable ? 1 : 0)) {
+		return;
+	}
+	flushBatch();
 	if (enable) {
 		glAlphaFunc(GL_GREATER, kAlphaTestThreshold);
 		glEnable(GL_ALPHA_TEST);
 	} else {
 		glDisable(GL_ALPHA_TEST);
 	}
+	knownAlphaTest = enable ? 1 : 0;
 }
 
 void OpenGLRenderer::setLineSmooth(bool enable) {
+	// Lines are never batched: no flush.
+	if (knownLineSmooth == (enable ? 1 : 0)) {
+		return;
+	}
 	if (enable) {
 		glEnable(GL_LINE_SMOOTH);
 	} else {
 		glDisable(GL_LINE_SMOOTH);
 	}
+	knownLineSmooth = enable ? 1 : 0;
 }
 
 void OpenGLRenderer::enableFog(bool enable) {
+	flushBatch();
 	if (enable) {
 		glEnable(GL_FOG);
 	} else {
@@ -359,27 +501,48 @@ void OpenGLRenderer::enableFog(bool enable) {
 }
 
 void OpenGLRenderer::enableScissor(bool enable) {
+	Renderer::enableScissor(enable);
+	if (knownScissorTest == (enable ? 1 : 0)) {
+		return;
+	}
+	flushBatch();
 	if (enable) {
 		glEnable(GL_SCISSOR_TEST);
 	} else {
 		glDisable(GL_SCISSOR_TEST);
 	}
-	Renderer::enableScissor(enable);
+	knownScissorTest = enable ? 1 : 0;
 }
 
 void OpenGLRenderer::setScissorBox(Rectangle box) {
-	glScissor(static_cast<GLint>(box.x), static_cast<GLint>(yRes - box.y - box.h), static_cast<GLsizei>(box.w),
-		static_cast<GLsizei>(box.h));
 	Renderer::setScissorBox(box);
+	const int rect[4] = {static_cast<GLint>(box.x), static_cast<GLint>(yRes - box.y - box.h),
+		static_cast<GLsizei>(box.w), static_cast<GLsizei>(box.h)};
+	if (memcmp(rect, knownScissorRect, sizeof(rect)) == 0) {
+		return;
+	}
+	flushBatch();
+	glScissor(rect[0], rect[1], rect[2], rect[3]);
+	memcpy(knownScissorRect, rect, sizeof(rect));
 }
 
 void OpenGLRenderer::cullFrontFaces(bool enable) {
-	glCullFace(enable ? GL_FRONT : GL_BACK);
 	cullingFrontFaces = enable;
+	if (knownCullFront == (enable ? 1 : 0)) {
+		return;
+	}
+	flushBatch();
+	glCullFace(enable ? GL_FRONT : GL_BACK);
+	knownCullFront = enable ? 1 : 0;
 }
 
 void OpenGLRenderer::drawToColorBuffer(bool enable) {
+	if (knownColorWrite == (enable ? 1 : 0)) {
+		return;
+	}
+	flushBatch();
 	glDrawBuffer(enable ? GL_BACK : GL_NONE);
+	knownColorWrite = enable ? 1 : 0;
 }
 
 void OpenGLRenderer::enableLighting(bool enable) {
@@ -387,14 +550,33 @@ void OpenGLRenderer::enableLighting(bool enable) {
 }
 
 void OpenGLRenderer::setLineSize(double lineSize) {
+	if (knownLineWidth == lineSize) {
+		return;
+	}
 	glLineWidth(static_cast<GLfloat>(lineSize));
+	knownLineWidth = lineSize;
 }
 
 void OpenGLRenderer::setVertexColor(double r, double g, double b, double a) {
-	glColor4f(static_cast<GLfloat>(r), static_cast<GLfloat>(g), static_cast<GLfloat>(b), static_cast<GLfloat>(a));
+	vertexColor[0] = r;
+	vertexColor[1] = g;
+	vertexColor[2] = b;
+	vertexColor[3] = a;
+}
+
+void OpenGLRenderer::applyVertexColor() {
+	const float c[4] = {static_cast<GLfloat>(vertexColor[0]), static_cast<GLfloat>(vertexColor[1]),
+		static_cast<GLfloat>(vertexColor[2]), static_cast<GLfloat>(vertexColor[3])};
+	if (colorKnown && memcmp(c, knownColor, sizeof(c)) == 0) {
+		return;
+	}
+	glColor4f(c[0], c[1], c[2], c[3]);
+	memcpy(knownColor, c, sizeof(c));
+	colorKnown = true;
 }
 
 void OpenGLRenderer::setDepthFunction(int depthFunction) {
+	flushBatch();
 	if (depthFunction == DEPTH_TEST_GREATER) {
 		glDepthFunc(GL_GREATER);
 	} else if (depthFunction == DEPTH_TEST_LEQUAL) {
@@ -404,6 +586,7 @@ void OpenGLRenderer::setDepthFunction(int depthFunction) {
 
 void OpenGLRenderer::setFogProperties(int fogMode, Color color, double density, double startDepth,
 	double endDepth) {
+	flushBatch();
 	GLint mode = GL_LINEAR;
 	if (fogMode == FOG_MODE_EXP) {
 		mode = GL_EXP;
@@ -421,6 +604,13 @@ void OpenGLRenderer::setFogProperties(int fogMode, Color color, double density, 
 }
 
 void OpenGLRenderer::setBlendingMode(int blendingMode) {
+	if (blendingMode < BLEND_ALPHA || blendingMode > BLEND_MULTIPLY_ALPHA) {
+		blendingMode = BLEND_ALPHA;
+	}
+	if (knownBlendMode == blendingMode) {
+		return;
+	}
+	flushBatch();
 	switch (blendingMode) {
 	case BLEND_ADD:
 		glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -439,40 +629,58 @@ void OpenGLRenderer::setBlendingMode(int blendingMode) {
 		break;
 	}
 	glEnable(GL_BLEND);
+	knownBlendMode = blendingMode;
 }
 
 void OpenGLRenderer::initOSSpecific() {}
 
 // Textures
 
+// currentTexture is the texture bound on unit 0, or null when that is not known.
 void OpenGLRenderer::setTexture(Texture *texture) {
-	if (!texture) {
+	if (!texture || renderMode != RENDER_FILLED) {
+		if (knownTexture2D == 0 && knownUnit0Active) {
+			return;
+		}
+		flushBatch();
 		glActiveTexture(GL_TEXTURE0);
 		glDisable(GL_TEXTURE_2D);
+		knownTexture2D = 0;
+		knownUnit0Active = true;
 		return;
 	}
-	if (renderMode != RENDER_FILLED) {
-		glDisable(GL_TEXTURE_2D);
-	} else {
-		glActiveTexture(GL_TEXTURE0);
-		glEnable(GL_TEXTURE_2D);
-		if (texture != currentTexture) {
-			glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture *>(texture)->getTextureID());
-		}
+	if (knownTexture2D == 1 && knownUnit0Active && texture == currentTexture) {
+		return;
+	}
+	flushBatch();
+	glActiveTexture(GL_TEXTURE0);
+	glEnable(GL_TEXTURE_2D);
+	if (texture != currentTexture) {
+		glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture *>(texture)->getTextureID());
 	}
 	currentTexture = texture;
+	knownTexture2D = 1;
+	knownUnit0Active = true;
 }
+
+// Making a texture binds it on the active unit.
 
 Texture *OpenGLRenderer::createTexture(unsigned int width, unsigned int height, char *textureData, bool clamp,
 	bool createMipmaps, int type) {
+	flushBatch();
+	currentTexture = nullptr;
 	return new OpenGLTexture(width, height, textureData, clamp, createMipmaps, textureFilteringMode, type);
 }
 
 Texture *OpenGLRenderer::createFramebufferTexture(unsigned int width, unsigned int height) {
+	flushBatch();
+	currentTexture = nullptr;
 	return new OpenGLTexture(width, height);
 }
 
 Cubemap *OpenGLRenderer::createCubemap(Texture *t0, Texture *t1, Texture *t2, Texture *t3, Texture *t4, Texture *t5) {
+	flushBatch();
+	currentTexture = nullptr;
 	return new OpenGLCubemap(t0, t1, t2, t3, t4, t5);
 }
 
@@ -480,6 +688,7 @@ void OpenGLRenderer::destroyTexture(Texture *texture) {
 	if (!texture) {
 		return;
 	}
+	flushBatch();
 	if (texture == currentTexture) {
 		currentTexture = nullptr;
 	}
@@ -496,6 +705,8 @@ void OpenGLRenderer::destroyTexture(Texture *texture) {
 
 void OpenGLRenderer::createRenderTextures(Texture **colorBuffer, Texture **depthBuffer, int width, int height,
 	bool floatingPointBuffer) {
+	flushBatch();
+	currentTexture = nullptr;
 	GLuint frameBuffer = 0;
 	glGenFramebuffersEXT(1, &frameBuffer);
 	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
@@ -556,6 +767,7 @@ void OpenGLRenderer::bindFrameBufferTexture(Texture *texture) {
 	if (!texture) {
 		return;
 	}
+	flushBatch();
 	if (currentFrameBufferTexture) {
 		previousFrameBufferTexture = currentFrameBufferTexture;
 	}
@@ -565,6 +777,7 @@ void OpenGLRenderer::bindFrameBufferTexture(Texture *texture) {
 }
 
 void OpenGLRenderer::unbindFramebuffers() {
+	flushBatch();
 	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 	currentFrameBufferTexture = nullptr;
 	if (previousFrameBufferTexture) {
@@ -575,6 +788,8 @@ void OpenGLRenderer::unbindFramebuffers() {
 
 void OpenGLRenderer::drawScreenQuad(double width, double height) {
 	setOrthoMode(0, 0, false);
+	drawCallCount++;
+	colorKnown = false;
 	GLfloat qx = static_cast<GLfloat>(2.0 * width / viewportWidth - 1.0);
 	GLfloat qy = static_cast<GLfloat>(2.0 * height / viewportHeight - 1.0);
 	glBegin(GL_QUADS);
@@ -594,6 +809,7 @@ void OpenGLRenderer::drawScreenQuad(double width, double height) {
 // Shader passes
 
 void OpenGLRenderer::applyMaterial(Material *material, ShaderBinding *localOptions, unsigned int shaderIndex) {
+	flushBatch();
 	Shader *shader = material ? material->getShader(shaderIndex) : nullptr;
 	if (!shader || !shadersEnabled) {
 		setTexture(nullptr);
@@ -605,6 +821,10 @@ void OpenGLRenderer::applyMaterial(Material *material, ShaderBinding *localOptio
 		if (material->shaderModule) {
 			material->shaderModule->applyShaderMaterial(this, material, localOptions, shaderIndex);
 			currentShaderModule = material->shaderModule;
+			// The module binds textures on units of its choice.
+			knownTexture2D = -1;
+			knownUnit0Active = false;
+			currentTexture = nullptr;
 		} else {
 			// The first application only finds the module; the pass draws without its shader
 			// this once. The last module that knows the shader wins.
@@ -623,6 +843,7 @@ void OpenGLRenderer::applyMaterial(Material *material, ShaderBinding *localOptio
 }
 
 void OpenGLRenderer::clearShader() {
+	flushBatch();
 	glDisable(GL_COLOR_MATERIAL);
 	glDisable(GL_LIGHTING);
 	glDisable(GL_FOG);
@@ -631,9 +852,12 @@ void OpenGLRenderer::clearShader() {
 		glActiveTexture(unit);
 		glDisable(GL_TEXTURE_2D);
 	}
+	knownTexture2D = -1;
+	knownUnit0Active = false;
 	if (currentShaderModule) {
 		currentShaderModule->clearShader();
 		currentShaderModule = nullptr;
+		currentTexture = nullptr;
 	}
 	currentMaterial = nullptr;
 }
@@ -711,48 +935,220 @@ RenderDataArray *OpenGLRenderer::createRenderDataArrayForMesh(Mesh *mesh, int ar
 void OpenGLRenderer::setRenderArrayData(RenderDataArray *, double *) {}
 
 void OpenGLRenderer::pushRenderDataArray(RenderDataArray *array) {
-	if (!array) {
+	if (!array || array->arrayType < RenderDataArray::ARRAY_POSITIONS ||
+		array->arrayType > RenderDataArray::ARRAY_TANGENTS) {
 		return;
 	}
-	switch (array->arrayType) {
-	case RenderDataArray::ARRAY_POSITIONS:
-		glEnableClientState(GL_VERTEX_ARRAY);
-		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-		glVertexPointer(array->size, GL_FLOAT, 0, array->arrayData.data());
-		verticesToDraw = array->count;
-		break;
-	case RenderDataArray::ARRAY_COLORS:
-		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-		glColorPointer(array->size, GL_FLOAT, 0, array->arrayData.data());
-		glEnableClientState(GL_COLOR_ARRAY);
-		break;
-	case RenderDataArray::ARRAY_NORMALS:
-		glEnableClientState(GL_NORMAL_ARRAY);
-		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-		glNormalPointer(GL_FLOAT, 0, array->arrayData.data());
-		break;
-	case RenderDataArray::ARRAY_TEXCOORDS:
-		glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-		glTexCoordPointer(array->size, GL_FLOAT, 0, array->arrayData.data());
-		break;
-	case RenderDataArray::ARRAY_TANGENTS:
-		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-		glEnableVertexAttribArrayARB(kTangentAttribute);
-		glVertexAttribPointer(kTangentAttribute, array->size, GL_FLOAT, GL_FALSE, 0, array->arrayData.data());
-		break;
-	default:
-		break;
+	pendingArrays[array->arrayType] = array;
+}
+
+bool OpenGLRenderer::canBatch(int drawType) const {
+	if (!orthoMode || renderMode != RENDER_FILLED || currentShaderModule) {
+		return false;
+	}
+	if (drawType != Mesh::MESH_QUADS && drawType != Mesh::MESH_TRIANGLES && drawType != Mesh::MESH_TRIANGLE_FAN) {
+		return false;
+	}
+	const RenderDataArray *positions = pendingArrays[RenderDataArray::ARRAY_POSITIONS];
+	const RenderDataArray *texCoords = pendingArrays[RenderDataArray::ARRAY_TEXCOORDS];
+	const RenderDataArray *colors = pendingArrays[RenderDataArray::ARRAY_COLORS];
+	if (!positions || positions->size != 3 || positions->count <= 0 ||
+		static_cast<size_t>(positions->count) > kBatchVertexLimit ||
+		positions->arrayData.size() < static_cast<size_t>(positions->count) * 3) {
+		return false;
+	}
+	// Normals and tangents mean lighting or a shader wants them in model space.
+	if (pendingArrays[RenderDataArray::ARRAY_NORMALS] || pendingArrays[RenderDataArray::ARRAY_TANGENTS]) {
+		return false;
+	}
+	// A textured draw without coordinates would sample at GL's current coordinate.
+	if (knownTexture2D != 0 && (!texCoords || texCoords->size != 2 ||
+		texCoords->arrayData.size() < static_cast<size_t>(positions->count) * 2)) {
+		return false;
+	}
+	if (colors && (colors->size != 4 || colors->arrayData.size() < static_cast<size_t>(positions->count) * 4)) {
+		return false;
+	}
+	// Points go through the model-view on the CPU as an affine map.
+	const Matrix4 &m = modelview;
+	return m.m[0][3] == 0.0 && m.m[1][3] == 0.0 && m.m[2][3] == 0.0 && m.m[3][3] == 1.0;
+}
+
+void OpenGLRenderer::appendToBatch(int drawType) {
+	const RenderDataArray *positions = pendingArrays[RenderDataArray::ARRAY_POSITIONS];
+	const RenderDataArray *texCoords = pendingArrays[RenderDataArray::ARRAY_TEXCOORDS];
+	const RenderDataArray *colors = pendingArrays[RenderDataArray::ARRAY_COLORS];
+	size_t count = static_cast<size_t>(positions->count);
+	// GL draws whole primitives only.
+	if (drawType == Mesh::MESH_QUADS) {
+		count -= count % 4;
+	} else if (drawType == Mesh::MESH_TRIANGLES) {
+		count -= count % 3;
+	} else if (count < 3) {
+		count = 0;
+	}
+	if (count == 0) {
+		return;
+	}
+	if (batchVertices.size() + count > kBatchVertexLimit) {
+		flushBatch();
+	}
+	if (batchVertices.empty()) {
+		batchTexture = knownTexture2D == 1 ? currentTexture : nullptr;
+	}
+
+	const unsigned short base = static_cast<unsigned short>(batchVertices.size());
+	const size_t first = batchVertices.size();
+	batchVertices.resize(first + count);
+	BatchVertex *out = batchVertices.data() + first;
+	const float *p = positions->arrayData.data();
+	const float *t = (texCoords && texCoords->size == 2) ? texCoords->arrayData.data() : nullptr;
+	const float *c = colors ? colors->arrayData.data() : nullptr;
+	const Matrix4 &m = modelview;
+	const float color[4] = {static_cast<float>(vertexColor[0]), static_cast<float>(vertexColor[1]),
+		static_cast<float>(vertexColor[2]), static_cast<float>(vertexColor[3])};
+	for (size_t i = 0; i < count; i++, p += 3) {
+		BatchVertex &v = out[i];
+		const double x = p[0];
+		const double y = p[1];
+		const double z = p[2];
+		v.x = static_cast<float>(x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0]);
+		v.y = static_cast<float>(x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1]);
+		v.z = static_cast<float>(x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]);
+		if (t) {
+			v.u = t[2 * i];
+			v.v = t[2 * i + 1];
+		} else {
+			v.u = 0.0f;
+			v.v = 0.0f;
+		}
+		const float *vc = c ? c + 4 * i : color;
+		v.r = vc[0];
+		v.g = vc[1];
+		v.b = vc[2];
+		v.a = vc[3];
+	}
+
+	const size_t firstIndex = batchIndices.size();
+	if (drawType == Mesh::MESH_QUADS) {
+		batchIndices.resize(firstIndex + count / 4 * 6);
+		unsigned short *index = batchIndices.data() + firstIndex;
+		for (size_t q = 0; q < count; q += 4) {
+			const unsigned short v0 = static_cast<unsigned short>(base + q);
+			*index++ = v0;
+			*index++ = static_cast<unsigned short>(v0 + 1);
+			*index++ = static_cast<unsigned short>(v0 + 2);
+			*index++ = v0;
+			*index++ = static_cast<unsigned short>(v0 + 2);
+			*index++ = static_cast<unsigned short>(v0 + 3);
+		}
+	} else if (drawType == Mesh::MESH_TRIANGLES) {
+		batchIndices.resize(firstIndex + count);
+		unsigned short *index = batchIndices.data() + firstIndex;
+		for (size_t i = 0; i < count; i++) {
+			index[i] = static_cast<unsigned short>(base + i);
+		}
+	} else {
+		batchIndices.resize(firstIndex + (count - 2) * 3);
+		unsigned short *index = batchIndices.data() + firstIndex;
+		for (size_t i = 1; i + 1 < count; i++) {
+			*index++ = base;
+			*index++ = static_cast<unsigned short>(base + i);
+			*index++ = static_cast<unsigned short>(base + i + 1);
+		}
 	}
 }
 
+void OpenGLRenderer::flushBatch() {
+	if (batchIndices.empty()) {
+		batchVertices.clear();
+		return;
+	}
+	// The vertices are already in eye space.
+	glLoadIdentity();
+	modelviewLoaded = modelview == Matrix4();
+	if (batchTexture) {
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture *>(batchTexture)->getTextureID());
+		knownUnit0Active = true;
+		currentTexture = batchTexture;
+	}
+	const BatchVertex *v = batchVertices.data();
+	const GLsizei stride = sizeof(BatchVertex);
+	glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+	glEnableClientState(GL_VERTEX_ARRAY);
+	glVertexPointer(3, GL_FLOAT, stride, &v->x);
+	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+	glTexCoordPointer(2, GL_FLOAT, stride, &v->u);
+	glEnableClientState(GL_COLOR_ARRAY);
+	glColorPointer(4, GL_FLOAT, stride, &v->r);
+	glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices.size()), GL_UNSIGNED_SHORT, batchIndices.data());
+	glDisableClientState(GL_VERTEX_ARRAY);
+	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	glDisableClientState(GL_COLOR_ARRAY);
+	// GL's current colour is undefined after a colour array.
+	colorKnown = false;
+	drawCallCount++;
+	batchVertices.clear();
+	batchIndices.clear();
+	batchTexture = nullptr;
+}
+
 void OpenGLRenderer::drawArrays(int drawType) {
+	// 2D draws go through the batch whether or not batching is on; with it off each is drawn at
+	// once. Either way GL receives the same vertices, so the frames are the same to the bit.
+	if (canBatch(drawType)) {
+		appendToBatch(drawType);
+		for (RenderDataArray *&array : pendingArrays) {
+			array = nullptr;
+		}
+		if (!batchingEnabled) {
+			flushBatch();
+		}
+		return;
+	}
+	flushBatch();
+	syncModelview();
+	RenderDataArray *colors = pendingArrays[RenderDataArray::ARRAY_COLORS];
+	if (!colors) {
+		applyVertexColor();
+	}
+	verticesToDraw = 0;
+	glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+	if (RenderDataArray *array = pendingArrays[RenderDataArray::ARRAY_POSITIONS]) {
+		glEnableClientState(GL_VERTEX_ARRAY);
+		glVertexPointer(array->size, GL_FLOAT, 0, array->arrayData.data());
+		verticesToDraw = array->count;
+	}
+	if (colors) {
+		glColorPointer(colors->size, GL_FLOAT, 0, colors->arrayData.data());
+		glEnableClientState(GL_COLOR_ARRAY);
+	}
+	if (RenderDataArray *array = pendingArrays[RenderDataArray::ARRAY_NORMALS]) {
+		glEnableClientState(GL_NORMAL_ARRAY);
+		glNormalPointer(GL_FLOAT, 0, array->arrayData.data());
+	}
+	if (RenderDataArray *array = pendingArrays[RenderDataArray::ARRAY_TEXCOORDS]) {
+		glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+		glTexCoordPointer(array->size, GL_FLOAT, 0, array->arrayData.data());
+	}
+	if (RenderDataArray *array = pendingArrays[RenderDataArray::ARRAY_TANGENTS]) {
+		glEnableVertexAttribArrayARB(kTangentAttribute);
+		glVertexAttribPointer(kTangentAttribute, array->size, GL_FLOAT, GL_FALSE, 0, array->arrayData.data());
+	}
+	for (RenderDataArray *&array : pendingArrays) {
+		array = nullptr;
+	}
 	glDrawArrays(primitiveFor(drawType, renderMode), 0, verticesToDraw);
+	drawCallCount++;
 	verticesToDraw = 0;
 	glDisableClientState(GL_VERTEX_ARRAY);
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 	glDisableClientState(GL_NORMAL_ARRAY);
-	glDisableClientState(GL_COLOR_ARRAY);
+	if (colors) {
+		glDisableClientState(GL_COLOR_ARRAY);
+		colorKnown = false;
+	}
 	// The pointers of the arrays just drawn belong to meshes that may free them before the next
 	// draw; the tangent attribute is re-enabled by every push of a tangent array.
 	glDisableVertexAttribArrayARB(kTangentAttribute);
@@ -772,6 +1168,11 @@ void OpenGLRenderer::drawVertexBuffer(VertexBuffer *buffer, bool enableColorBuff
 		return;
 	}
 	OpenGLVertexBuffer *glBuffer = static_cast<OpenGLVertexBuffer *>(buffer);
+	flushBatch();
+	syncModelview();
+	if (!enableColorBuffer) {
+		applyVertexColor();
+	}
 	glEnableClientState(GL_VERTEX_ARRAY);
 	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 	glEnableClientState(GL_NORMAL_ARRAY);
@@ -791,12 +1192,14 @@ void OpenGLRenderer::drawVertexBuffer(VertexBuffer *buffer, bool enableColorBuff
 	glVertexAttribPointer(kTangentAttribute, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
 
 	glDrawArrays(primitiveFor(glBuffer->getMeshType(), renderMode), 0, glBuffer->getVertexCount());
+	drawCallCount++;
 
 	glDisableClientState(GL_VERTEX_ARRAY);
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 	glDisableClientState(GL_NORMAL_ARRAY);
 	if (enableColorBuffer) {
 		glDisableClientState(GL_COLOR_ARRAY);
+		colorKnown = false;
 	}
 	glDisableVertexAttribArrayARB(kTangentAttribute);
 	// Client-array pushes that follow expect no buffer bound.
@@ -806,6 +1209,7 @@ void OpenGLRenderer::drawVertexBuffer(VertexBuffer *buffer, bool enableColorBuff
 // Reading back and picking
 
 Image *OpenGLRenderer::renderScreenToImage() {
+	flushBatch();
 	if (xRes <= 0 || yRes <= 0) {
 		return new Image();
 	}
@@ -823,10 +1227,9 @@ Image *OpenGLRenderer::renderScreenToImage() {
 }
 
 Vector3 OpenGLRenderer::Unproject(double x, double y) {
-	GLdouble modelview[16];
+	flushBatch();
 	GLdouble projection[16];
 	GLint viewport[4];
-	glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
 	glGetDoublev(GL_PROJECTION_MATRIX, projection);
 	glGetIntegerv(GL_VIEWPORT, viewport);
 
@@ -836,7 +1239,7 @@ Vector3 OpenGLRenderer::Unproject(double x, double y) {
 	glReadPixels(static_cast<GLint>(winX), static_cast<GLint>(winY), 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
 
 	GLdouble px = 0, py = 0, pz = 0;
-	gluUnProject(winX, winY, depth, modelview, projection, viewport, &px, &py, &pz);
+	gluUnProject(winX, winY, depth, modelview.ml, projection, viewport, &px, &py, &pz);
 	return Vector3(px, py, pz);
 }
 

@@ -79,6 +79,7 @@ void Screen::Render() {
 	rootEntity.doUpdates();
 	rootEntity.updateEntityMatrix();
 	rootEntity.transformAndRender();
+	renderer->flushDrawing();
 }
 
 // Screen shader

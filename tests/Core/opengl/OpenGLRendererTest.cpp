@@ -496,6 +496,7 @@ TEST_F(FrontBufferGLTest, RenderScreenToImageStartsWithTheBottomRow) {
 	renderer->setOrthoMode(0, 0, false);
 	fillRect(renderer, 0, 0, kWidth, kHeight / 2, 1, 0, 0);
 	fillRect(renderer, 0, kHeight / 2, kWidth, kHeight, 0, 0, 1);
+	renderer->EndRender();
 	glFinish();
 	glDrawBuffer(GL_BACK);
 

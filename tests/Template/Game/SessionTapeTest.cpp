@@ -190,10 +190,10 @@ struct ProgramRun {
 /// Runs the game's program in its run folder on this test's display. Leak checking is left to
 /// the in-process tests: the program's end unloads Mesa, whose allocations then have no names
 /// the suppressions can match.
-ProgramRun runVexmoor(const std::string &arguments) {
+ProgramRun runVexmoor(const std::string &arguments, const std::string &environment = "") {
 	const std::string command = "cd '" KES_GAME_RUN_DIR "' && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "
-								"ALSOFT_DRIVERS=null ./vexmoor " +
-		arguments + " 2>&1";
+								"ALSOFT_DRIVERS=null " +
+		environment + " ./vexmoor " + arguments + " 2>&1";
 	ProgramRun run;
 	FILE *pipe = popen(command.c_str(), "r");
 	if (!pipe)
@@ -278,11 +278,13 @@ TEST_F(SessionTapeEndToEnd, ARecordedSessionReplaysToTheSameFramesAndWorldEveryT
 		EXPECT_NE(recording.find("\n" + body + "\n"), std::string::npos) << body;
 
 	// Two replays: each matches the recording's frame hashes and final world (or exits with 3),
-	// and their screenshots are the same bytes.
+	// and their screenshots are the same bytes. The recording drew with batching; the second
+	// replay draws every sprite on its own, and the frames must not change.
 	std::vector<std::string> shots[2];
 	for (int i = 0; i < 2; i++) {
 		const fs::path dir = folder / ("shots" + std::to_string(i));
-		const ProgramRun run = runVexmoor("--replay '" + tapeFile.string() + "' --screenshot-every 120 '" + dir.string() + "'");
+		const ProgramRun run = runVexmoor("--replay '" + tapeFile.string() + "' --screenshot-every 120 '" + dir.string() + "'",
+			i == 1 ? "KES_RENDER_BATCHING=0" : "");
 		EXPECT_EQ(run.status, 0) << run.output;
 		EXPECT_NE(run.output.find("Replayed 240 frames of " + tapeFile.string() +
 						  ": 4 frame hashes and the final world as recorded"),
