@@ -46,6 +46,9 @@ public:
 	void removeAllHandlersForListener(EventHandler *handler);
 	/// Empties the table; a walk in progress ends after the current handler.
 	void removeAllHandlers();
+	/// Whether any handler is registered for the code: a dispatcher may skip building an event
+	/// nobody would receive.
+	bool hasEventListener(int eventCode) const;
 
 protected:
 	/// Registration order; scanned linearly on every dispatch.

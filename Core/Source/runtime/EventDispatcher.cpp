@@ -46,6 +46,14 @@ void EventDispatcher::removeEventListener(EventHandler *handler, int eventCode) 
 		}), handlerEntries.end());
 }
 
+bool EventDispatcher::hasEventListener(int eventCode) const {
+	for (const EventEntry &entry : handlerEntries) {
+		if (entry.eventCode == eventCode)
+			return true;
+	}
+	return false;
+}
+
 void EventDispatcher::removeAllHandlersForListener(EventHandler *handler) {
 	handlerEntries.erase(std::remove_if(handlerEntries.begin(), handlerEntries.end(),
 		[handler](const EventEntry &entry) { return entry.handler == handler; }),

@@ -291,14 +291,29 @@ void Entity::rebuildTransformMatrix() {
 	Matrix4 rotation;
 	if (!billboardMode)
 		rotation = rotationQuat.createMatrix();
+	const Matrix4 posMatrix = buildPositionMatrix();
 
-	Matrix4 scaleMatrix;
-	scaleMatrix.m[0][0] *= scale.x;
-	scaleMatrix.m[1][1] *= scale.y;
-	scaleMatrix.m[2][2] *= scale.z;
-
-	Matrix4 posMatrix = buildPositionMatrix();
-	transformMatrix = (scaleMatrix * rotation) * posMatrix;
+	// (scale · rotation) · position. When the position matrix is a plain translation, as the
+	// engine's own are, that product is the rotation's rows scaled, over the translation row.
+	const bool translationOnly = posMatrix.m[0][0] == 1.0 && posMatrix.m[0][1] == 0.0 && posMatrix.m[0][2] == 0.0 &&
+		posMatrix.m[1][0] == 0.0 && posMatrix.m[1][1] == 1.0 && posMatrix.m[1][2] == 0.0 && posMatrix.m[2][0] == 0.0 &&
+		posMatrix.m[2][1] == 0.0 && posMatrix.m[2][2] == 1.0 && posMatrix.m[0][3] == 0.0 && posMatrix.m[1][3] == 0.0 &&
+		posMatrix.m[2][3] == 0.0 && posMatrix.m[3][3] == 1.0;
+	if (translationOnly) {
+		const double factors[3] = {scale.x, scale.y, scale.z};
+		for (int row = 0; row < 3; row++) {
+			for (int column = 0; column < 4; column++)
+				transformMatrix.m[row][column] = factors[row] * rotation.m[row][column];
+		}
+		for (int column = 0; column < 4; column++)
+			transformMatrix.m[3][column] = posMatrix.m[3][column];
+	} else {
+		Matrix4 scaleMatrix;
+		scaleMatrix.m[0][0] *= scale.x;
+		scaleMatrix.m[1][1] *= scale.y;
+		scaleMatrix.m[2][2] *= scale.z;
+		transformMatrix = (scaleMatrix * rotation) * posMatrix;
+	}
 	matrixDirty = false;
 }
 
@@ -430,15 +445,32 @@ bool Entity::hasChild(const Entity *child) const {
 	return std::find(children.begin(), children.end(), child) != children.end();
 }
 
+namespace {
+
+/// The copies of child lists that update walks follow, one after another for nested walks; kept
+/// between frames so a walk allocates nothing once the stack has grown.
+std::vector<Entity *> &updateWalkStack() {
+	thread_local std::vector<Entity *> stack;
+	return stack;
+}
+
+} // namespace
+
 void Entity::updateChildren() {
 	if (children.empty())
 		return;
 	// An Update may append to this list, reorder it, and remove or delete its own entity or its
 	// siblings. The walk follows a copy of the list as it was, and once the list has changed it
-	// only touches a child (by pointer comparison) that is still in the list.
-	std::vector<Entity *> walk(children);
+	// only touches a child (by pointer comparison) that is still in the list. The copy sits on a
+	// shared stack: walks nested in the Updates push theirs above it and pop them again (the
+	// stack may move meanwhile, so it is indexed afresh every time).
+	std::vector<Entity *> &stack = updateWalkStack();
+	const size_t begin = stack.size();
+	stack.insert(stack.end(), children.begin(), children.end());
+	const size_t end = stack.size();
 	const unsigned int startVersion = childListVersion;
-	for (Entity *child : walk) {
+	for (size_t i = begin; i < end; i++) {
+		Entity *child = stack[i];
 		if (childListVersion != startVersion && !hasChild(child))
 			continue;
 		child->Update();
@@ -446,10 +478,14 @@ void Entity::updateChildren() {
 			continue;
 		child->updateChildren();
 	}
-	if (childListVersion == startVersion)
+	if (childListVersion == startVersion) {
+		stack.resize(begin);
 		return;
+	}
 	// Children appended during the walk, and those they append in turn.
-	std::unordered_set<Entity *> seen(walk.begin(), walk.end());
+	std::unordered_set<Entity *> seen(stack.begin() + static_cast<std::ptrdiff_t>(begin),
+		stack.begin() + static_cast<std::ptrdiff_t>(end));
+	stack.resize(begin);
 	bool found = true;
 	while (found) {
 		found = false;

@@ -417,9 +417,6 @@ PhysicsScreenEvent *PhysicsScreen::contactEvent(b2Contact *contact) {
 	event->firstEntity = PhysicsScreenEntity::getFixtureEntity(fixtureA);
 	event->secondEntity = PhysicsScreenEntity::getFixtureEntity(fixtureB);
 
-	if (isCollisionOnly(bodyA) || isCollisionOnly(bodyB))
-		contact->SetEnabled(false);
-
 	// Sensor contacts have no manifold points: their normals and points stay (0, 0).
 	const b2Manifold *manifold = contact->GetManifold();
 	if (manifold->pointCount > 0) {
@@ -437,8 +434,14 @@ PhysicsScreenEvent *PhysicsScreen::contactEvent(b2Contact *contact) {
 	return event;
 }
 
+// Events are built only when a handler listens for them: a world of many resting bodies
+// reports thousands of contacts per step.
+
 void PhysicsScreen::BeginContact(b2Contact *contact) {
-	dispatchEvent(contactEvent(contact), PhysicsScreenEvent::EVENT_NEW_SHAPE_COLLISION);
+	if (isCollisionOnly(contact->GetFixtureA()->GetBody()) || isCollisionOnly(contact->GetFixtureB()->GetBody()))
+		contact->SetEnabled(false);
+	if (hasEventListener(PhysicsScreenEvent::EVENT_NEW_SHAPE_COLLISION))
+		dispatchEvent(contactEvent(contact), PhysicsScreenEvent::EVENT_NEW_SHAPE_COLLISION);
 	contacts.push_back(contact);
 }
 
@@ -450,6 +453,8 @@ void PhysicsScreen::PreSolve(b2Contact *contact, const b2Manifold *oldManifold) 
 }
 
 void PhysicsScreen::PostSolve(b2Contact *contact, const b2ContactImpulse *impulse) {
+	if (!hasEventListener(PhysicsScreenEvent::EVENT_NEW_SHAPE_COLLISION))
+		return;
 	PhysicsScreenEvent *event = contactEvent(contact);
 	const int32 count = std::min(contact->GetManifold()->pointCount, impulse->count);
 	for (int32 i = 0; i < count; i++) {
@@ -460,13 +465,15 @@ void PhysicsScreen::PostSolve(b2Contact *contact, const b2ContactImpulse *impuls
 }
 
 void PhysicsScreen::EndContact(b2Contact *contact) {
+	auto it = std::find(contacts.begin(), contacts.end(), contact);
+	if (it != contacts.end())
+		contacts.erase(it);
+	if (!hasEventListener(PhysicsScreenEvent::EVENT_END_SHAPE_COLLISION))
+		return;
 	PhysicsScreenEvent *event = new PhysicsScreenEvent();
 	event->firstEntity = PhysicsScreenEntity::getFixtureEntity(contact->GetFixtureA());
 	event->secondEntity = PhysicsScreenEntity::getFixtureEntity(contact->GetFixtureB());
 	event->contact = contact;
-	auto it = std::find(contacts.begin(), contacts.end(), contact);
-	if (it != contacts.end())
-		contacts.erase(it);
 	dispatchEvent(event, PhysicsScreenEvent::EVENT_END_SHAPE_COLLISION);
 }
 

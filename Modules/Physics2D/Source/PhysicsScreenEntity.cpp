@@ -200,9 +200,22 @@ void PhysicsScreenEntity::Update() {
 		return;
 	if (!collisionOnly) {
 		const b2Vec2 &p = body->GetPosition();
-		screenEntity->setRotation(body->GetAngle() * kRadiansToDegrees);
+		const float angle = body->GetAngle();
+		// A resting body (most of a settled world) leaves its entity as it is.
+		if (synced && p.x == syncedBodyX && p.y == syncedBodyY && angle == syncedBodyAngle &&
+			screenEntity->getPosition().x == syncedX && screenEntity->getPosition().y == syncedY &&
+			screenEntity->getRoll() == syncedRoll && !screenEntity->matrixDirty)
+			return;
+		screenEntity->setRotation(angle * kRadiansToDegrees);
 		screenEntity->setPosition(p.x * worldScale, p.y * worldScale);
 		screenEntity->rebuildTransformMatrix();
+		synced = true;
+		syncedBodyX = p.x;
+		syncedBodyY = p.y;
+		syncedBodyAngle = angle;
+		syncedX = screenEntity->getPosition().x;
+		syncedY = screenEntity->getPosition().y;
+		syncedRoll = screenEntity->getRoll();
 		return;
 	}
 	if (worldLocked(body))

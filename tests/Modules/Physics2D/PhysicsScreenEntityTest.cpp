@@ -178,6 +178,38 @@ TEST_F(PhysicsTest, UpdateMovesTheEntityToItsBody) {
 	EXPECT_NEAR(e->getTransformMatrix().getPosition().x, 30, kTol);
 }
 
+// A body that has not moved leaves its entity alone, but an entity moved or turned by hand
+// still goes back to its body at the next update.
+TEST_F(PhysicsTest, AnEntityMovedByHandReturnsToItsRestingBody) {
+	makeScreen();
+	ScreenEntity *e = entity(0, 0, 10, 10);
+	PhysicsScreenEntity *p = screen->trackPhysicsChild(e, PhysicsScreenEntity::ENTITY_RECT, false, 0.1, 1, 0, false, false);
+	p->body->SetTransform(b2Vec2(3.0f, 4.0f), 0.5f);
+	p->Update();
+	const Vector3 placed = e->getPosition();
+	const double turned = e->getRotation();
+	struct Nudge {
+		const char *what;
+		void (*apply)(ScreenEntity *);
+	};
+	const Nudge nudges[] = {
+		{"nothing", [](ScreenEntity *) {}},
+		{"moved", [](ScreenEntity *moved) { moved->setPosition(500, 500); }},
+		{"moved along x only", [](ScreenEntity *moved) { moved->setPositionX(7); }},
+		{"turned", [](ScreenEntity *moved) { moved->setRotation(12); }},
+	};
+	for (const Nudge &nudge : nudges) {
+		SCOPED_TRACE(nudge.what);
+		nudge.apply(e);
+		e->updateEntityMatrix();
+		p->Update();
+		EXPECT_EQ(e->getPosition().x, placed.x);
+		EXPECT_EQ(e->getPosition().y, placed.y);
+		EXPECT_EQ(e->getRotation(), turned);
+		EXPECT_NEAR(e->getTransformMatrix().getPosition().x, 30, kTol);
+	}
+}
+
 // Collision-only sync, entity → body: the concatenated placement and its z Euler angle.
 TEST_F(PhysicsTest, CollisionOnlyBodiesFollowTheirEntities) {
 	makeScreen();
