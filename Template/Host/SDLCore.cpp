@@ -13,6 +13,7 @@
 #include <cstring>
 #include <epoxy/gl.h>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -79,6 +80,14 @@ SDLCore::SDLCore(SDLHostView *view, int xRes, int yRes, bool fullScreen, bool vS
 	: Core(installDisplayQuery(xRes), yRes, fullScreen, vSync, aaLevel, anisotropyLevel, frameRate, monitorIndex),
 	  view(view) {
 	startTime = monotonicNanoseconds();
+#ifdef __GLIBC__
+	// A software GL driver takes and frees about a megabyte of scratch memory every frame.
+	// glibc would give it back to the system each time and fault it in again on the next frame,
+	// which costs more than drawing a few thousand sprites. Freed memory up to 64 MB stays with
+	// the process, and blocks up to 32 MB come from the heap rather than from fresh mappings.
+	mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+	mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
 		videoInitialised = true;
 		// Without a display SDL falls back to drawing off screen, and the program would run

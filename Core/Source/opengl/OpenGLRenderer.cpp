@@ -1075,6 +1075,8 @@ void OpenGLRenderer::flushBatch() {
 	}
 	const BatchVertex *v = batchVertices.data();
 	const GLsizei stride = sizeof(BatchVertex);
+	// Client arrays: a streamed vertex buffer (re-specified with glBufferData every batch) was
+	// measured on Mesa's software driver and was no faster.
 	glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 	glEnableClientState(GL_VERTEX_ARRAY);
 	glVertexPointer(3, GL_FLOAT, stride, &v->x);
