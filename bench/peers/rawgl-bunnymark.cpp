@@ -13,6 +13,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <cstdio>
 #include <vector>
 
@@ -37,6 +38,11 @@ int main(int argc, char **argv) {
 	int frames = 0;
 	if (!PeerBench::parseBunnyArgs(argc, argv, spriteCount, size, frames))
 		return 2;
+	// The same heap settings as the engine's host: the software driver's per-frame scratch
+	// memory stays with the process instead of being faulted in again every frame. Without
+	// them this floor would pay a cost the engine does not.
+	mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+	mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 		fprintf(stderr, "rawgl-bunnymark: SDL_Init failed: %s\n", SDL_GetError());
