@@ -20,6 +20,7 @@
 #include "KestruneTemplateApp.h"
 #include "KestruneView.h"
 #include "ScriptedPlayer.h"
+#include "peers/PeerBench.h"
 
 #include "Enemy.h"
 #include "Globals.h"
@@ -39,7 +40,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,16 +48,7 @@ namespace {
 
 const char *const kRunFolder = KES_GAME_RUN_DIR;
 
-/// Resident set size in kB, from /proc.
-long residentKb() {
-	std::ifstream status("/proc/self/status");
-	std::string line;
-	while (std::getline(status, line)) {
-		if (line.rfind("VmRSS:", 0) == 0)
-			return std::atol(line.c_str() + 6);
-	}
-	return -1;
-}
+using PeerBench::residentKb;
 
 using VexmoorPlay::Bot;
 using VexmoorPlay::Driver;
