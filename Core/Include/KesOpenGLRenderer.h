@@ -114,6 +114,9 @@ protected:
 		float r, g, b, a;
 	};
 
+	/// Turns a GL capability on or off when GL holds the other setting, drawing the batch first;
+	/// false when nothing changed.
+	bool switchCapability(unsigned int capability, bool enable, int &known);
 	/// Draws the gathered batch, if any.
 	void flushBatch();
 	/// Whether the pushed arrays can join a batch as primitives of the mesh type (a 2D draw).

@@ -425,30 +425,27 @@ Matrix4 OpenGLRenderer::getModelviewMatrix() {
 // State switches: each reaches GL only when it changes what GL holds, and draws the batch
 // gathered under the old state first.
 
-void OpenGLRenderer::enableBackfaceCulling(bool enable) {
-	if (knownCulling == (enable ? 1 : 0)) {
-		return;
+bool OpenGLRenderer::switchCapability(unsigned int capability, bool enable, int &known) {
+	const int wanted = enable ? 1 : 0;
+	if (known == wanted) {
+		return false;
 	}
 	flushBatch();
 	if (enable) {
-		glEnable(GL_CULL_FACE);
+		glEnable(capability);
 	} else {
-		glDisable(GL_CULL_FACE);
+		glDisable(capability);
 	}
-	knownCulling = enable ? 1 : 0;
+	known = wanted;
+	return true;
+}
+
+void OpenGLRenderer::enableBackfaceCulling(bool enable) {
+	switchCapability(GL_CULL_FACE, enable, knownCulling);
 }
 
 void OpenGLRenderer::enableDepthTest(bool enable) {
-	if (knownDepthTest == (enable ? 1 : 0)) {
-		return;
-	}
-	flushBatch();
-	if (enable) {
-		glEnable(GL_DEPTH_TEST);
-	} else {
-		glDisable(GL_DEPTH_TEST);
-	}
-	knownDepthTest = enable ? 1 : 0;
+	switchCapability(GL_DEPTH_TEST, enable, knownDepthTest);
 }
 
 void OpenGLRenderer::enableDepthWrite(bool enable) {
@@ -464,30 +461,13 @@ void OpenGLRenderer::enableDepthWrite(bool enable) {
 }
 
 void OpenGLRenderer::enableAlphaTest(bool enable) {
-	if (knownAlphaTest == (enable ? 1 : 0)) {
-		return;
-	}
-	flushBatch();
-	if (enable) {
+	if (switchCapability(GL_ALPHA_TEST, enable, knownAlphaTest) && enable) {
 		glAlphaFunc(GL_GREATER, kAlphaTestThreshold);
-		glEnable(GL_ALPHA_TEST);
-	} else {
-		glDisable(GL_ALPHA_TEST);
 	}
-	knownAlphaTest = enable ? 1 : 0;
 }
 
 void OpenGLRenderer::setLineSmooth(bool enable) {
-	// Lines are never batched: no flush.
-	if (knownLineSmooth == (enable ? 1 : 0)) {
-		return;
-	}
-	if (enable) {
-		glEnable(GL_LINE_SMOOTH);
-	} else {
-		glDisable(GL_LINE_SMOOTH);
-	}
-	knownLineSmooth = enable ? 1 : 0;
+	switchCapability(GL_LINE_SMOOTH, enable, knownLineSmooth);
 }
 
 void OpenGLRenderer::enableFog(bool enable) {
@@ -502,16 +482,7 @@ void OpenGLRenderer::enableFog(bool enable) {
 
 void OpenGLRenderer::enableScissor(bool enable) {
 	Renderer::enableScissor(enable);
-	if (knownScissorTest == (enable ? 1 : 0)) {
-		return;
-	}
-	flushBatch();
-	if (enable) {
-		glEnable(GL_SCISSOR_TEST);
-	} else {
-		glDisable(GL_SCISSOR_TEST);
-	}
-	knownScissorTest = enable ? 1 : 0;
+	switchCapability(GL_SCISSOR_TEST, enable, knownScissorTest);
 }
 
 void OpenGLRenderer::setScissorBox(Rectangle box) {
@@ -1009,12 +980,10 @@ void OpenGLRenderer::appendToBatch(int drawType) {
 		static_cast<float>(vertexColor[2]), static_cast<float>(vertexColor[3])};
 	for (size_t i = 0; i < count; i++, p += 3) {
 		BatchVertex &v = out[i];
-		const double x = p[0];
-		const double y = p[1];
-		const double z = p[2];
-		v.x = static_cast<float>(x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0]);
-		v.y = static_cast<float>(x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1]);
-		v.z = static_cast<float>(x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]);
+		const Vector3 eye = m.transformPoint(Vector3(p[0], p[1], p[2]));
+		v.x = static_cast<float>(eye.x);
+		v.y = static_cast<float>(eye.y);
+		v.z = static_cast<float>(eye.z);
 		if (t) {
 			v.u = t[2 * i];
 			v.v = t[2 * i + 1];

@@ -295,11 +295,9 @@ void Entity::rebuildTransformMatrix() {
 
 	// (scale · rotation) · position. When the position matrix is a plain translation, as the
 	// engine's own are, that product is the rotation's rows scaled, over the translation row.
-	const bool translationOnly = posMatrix.m[0][0] == 1.0 && posMatrix.m[0][1] == 0.0 && posMatrix.m[0][2] == 0.0 &&
-		posMatrix.m[1][0] == 0.0 && posMatrix.m[1][1] == 1.0 && posMatrix.m[1][2] == 0.0 && posMatrix.m[2][0] == 0.0 &&
-		posMatrix.m[2][1] == 0.0 && posMatrix.m[2][2] == 1.0 && posMatrix.m[0][3] == 0.0 && posMatrix.m[1][3] == 0.0 &&
-		posMatrix.m[2][3] == 0.0 && posMatrix.m[3][3] == 1.0;
-	if (translationOnly) {
+	Matrix4 translation;
+	translation.setPosition(posMatrix.getPosition());
+	if (posMatrix == translation) {
 		const double factors[3] = {scale.x, scale.y, scale.z};
 		for (int row = 0; row < 3; row++) {
 			for (int column = 0; column < 4; column++)

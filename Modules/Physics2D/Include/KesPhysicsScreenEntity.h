@@ -135,16 +135,6 @@ private:
 
 	/// The copy the constructor built; deleted by the destructor. Null for hand-filled objects.
 	b2Shape *ownedShape;
-
-	/// What `Update` last gave the entity, and from which body placement: while neither the body
-	/// nor the entity has moved since, there is nothing to do.
-	bool synced = false;
-	float syncedBodyX = 0.0f;
-	float syncedBodyY = 0.0f;
-	float syncedBodyAngle = 0.0f;
-	double syncedX = 0.0;
-	double syncedY = 0.0;
-	double syncedRoll = 0.0;
 };
 
 } // namespace Kestrune

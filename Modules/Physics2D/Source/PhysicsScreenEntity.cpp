@@ -200,22 +200,17 @@ void PhysicsScreenEntity::Update() {
 		return;
 	if (!collisionOnly) {
 		const b2Vec2 &p = body->GetPosition();
-		const float angle = body->GetAngle();
-		// A resting body (most of a settled world) leaves its entity as it is.
-		if (synced && p.x == syncedBodyX && p.y == syncedBodyY && angle == syncedBodyAngle &&
-			screenEntity->getPosition().x == syncedX && screenEntity->getPosition().y == syncedY &&
-			screenEntity->getRoll() == syncedRoll && !screenEntity->matrixDirty)
+		const double roll = body->GetAngle() * kRadiansToDegrees;
+		const double x = p.x * worldScale;
+		const double y = p.y * worldScale;
+		// An entity that already shows its body, with its matrix built (most of a settled
+		// world), is left as it is.
+		if (screenEntity->getPosition().x == x && screenEntity->getPosition().y == y &&
+			screenEntity->getRoll() == roll && !screenEntity->matrixDirty)
 			return;
-		screenEntity->setRotation(angle * kRadiansToDegrees);
-		screenEntity->setPosition(p.x * worldScale, p.y * worldScale);
+		screenEntity->setRotation(roll);
+		screenEntity->setPosition(x, y);
 		screenEntity->rebuildTransformMatrix();
-		synced = true;
-		syncedBodyX = p.x;
-		syncedBodyY = p.y;
-		syncedBodyAngle = angle;
-		syncedX = screenEntity->getPosition().x;
-		syncedY = screenEntity->getPosition().y;
-		syncedRoll = screenEntity->getRoll();
 		return;
 	}
 	if (worldLocked(body))
