@@ -40,6 +40,9 @@ const char *const kGoodTape = "vexmoor session 1\n"
 							  "f 1 1000\n"
 							  "e 0 2 320 180 0 0 0\n"
 							  "e 0 13 0 0 119 119 0\n"
+							  "e 0 13 0 0 119 119 0 1\n"
+							  "e 1 3 800 450 0 0 0\n"
+							  "e 2 4 0 250000 3 0 0\n"
 							  "f 2 1017\n"
 							  "h 2 00000000000000ff\n"
 							  "s 5\n"
@@ -62,10 +65,19 @@ TEST(SessionTapeFile, AGoodRecordingIsReadWithItsWindowFramesAndEnd) {
 	EXPECT_TRUE(tape->wantsFrame());
 	tape->takeFrame(1, ticks, records);
 	EXPECT_EQ(ticks, 1000u);
-	ASSERT_EQ(records.size(), 2u);
+	ASSERT_EQ(records.size(), 5u);
 	EXPECT_EQ(records[1].eventCode, Kestrune::HostEvent::KEY_DOWN);
 	EXPECT_EQ(records[1].keyCode, 119);
 	EXPECT_EQ(records[1].unicodeChar, 119);
+	EXPECT_FALSE(records[1].repeat);
+	EXPECT_TRUE(records[2].repeat) << "the key's auto-repeat";
+	EXPECT_EQ(records[3].eventCode, Kestrune::HostEvent::WINDOW_RESIZED);
+	EXPECT_EQ(records[3].mouseX, 800);
+	EXPECT_EQ(records[3].mouseY, 450);
+	EXPECT_EQ(records[4].eventGroup, Kestrune::HostEvent::GROUP_GAMEPAD);
+	EXPECT_EQ(records[4].eventCode, Kestrune::HostEvent::GAMEPAD_STANDARD_AXIS);
+	EXPECT_EQ(records[4].keyCode, 3) << "the device";
+	EXPECT_EQ(records[4].mouseY, 250000) << "a quarter, in millionths";
 	tape->takeFrame(2, ticks, records);
 	EXPECT_TRUE(records.empty());
 	EXPECT_EQ(tape->drawSeed(12345), 5u) << "the seed drawn in frame 2 comes back";
@@ -107,9 +119,13 @@ TEST(SessionTapeFile, ABrokenRecordingIsRefusedWithItsLineAndFault) {
 		{head + "e 0 2 1 1 0 0 0\n", 4, "a host event record before the first frame"},
 		{head + "f 2 10\n", 4, "frame 2 out of order (frame 1 expected)"},
 		{head + "f 1 10\nf 1 20\n", 5, "frame 1 out of order (frame 2 expected)"},
-		{head + "f 1 10\ne 0 2 1 1\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button>\" expected"},
-		{head + "f 1 10\ne 0 2 1 1 0 0 7\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button>\" expected"},
-		{head + "f 1 10\ne 0 2 1x 1 0 0 0\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button>\" expected"},
+		{head + "f 1 10\ne 0 2 1 1\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button> [<repeat>]\" expected"},
+		{head + "f 1 10\ne 0 2 1 1 0 0 7\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button> [<repeat>]\" expected"},
+		{head + "f 1 10\ne 0 13 0 0 8 0 0 2\n", 5,
+			"\"e <group> <code> <x> <y> <key> <char> <button> [<repeat>]\" expected"},
+		{head + "f 1 10\ne 3 0 0 0 0 0 0\n", 5,
+			"\"e <group> <code> <x> <y> <key> <char> <button> [<repeat>]\" expected"},
+		{head + "f 1 10\ne 0 2 1x 1 0 0 0\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button> [<repeat>]\" expected"},
 		{head + "f 1 99999999999\n", 4, "\"f <frame> <ticks>\" expected"},
 		{head + "f 1 10\nh 2 00000000000000ff\n", 5, "hash of frame 2 out of order"},
 		{head + "f 1 10\nh 1 ff\n", 5, "\"h <frame> <16 hex digits>\" expected"},
@@ -160,6 +176,19 @@ TEST(VexmoorCommandLine, OptionsAreReadAndMistakesRefused) {
 		EXPECT_EQ(line.height, 450);
 		EXPECT_EQ(line.recordFile, "b.tape");
 		EXPECT_EQ(line.tape.hashEvery, 30u);
+		EXPECT_EQ(line.fps, 60) << "the default frame rate";
+		EXPECT_FALSE(line.tape.steadyClock);
+		EXPECT_EQ(line.tape.seed, 0u) << "the wall clock's seed";
+	}
+	{
+		// A steady clock at 30 frames a second, from a fixed seed.
+		CommandLine line;
+		std::string error;
+		ASSERT_TRUE(line.parse({"--fps", "30", "--steady-clock", "--frames", "90"}, error)) << error;
+		EXPECT_EQ(line.fps, 30);
+		EXPECT_TRUE(line.tape.steadyClock);
+		EXPECT_EQ(line.tape.fps, 30);
+		EXPECT_NE(line.tape.seed, 0u);
 	}
 	const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
 		{{"--frames"}, "--frames needs a value"},
@@ -172,6 +201,9 @@ TEST(VexmoorCommandLine, OptionsAreReadAndMistakesRefused) {
 		{{"--hash-every", "5"}, "--hash-every is for --record (a replay checks the hashes its recording has)"},
 		{{"--replay", "a", "--window", "10x10"}, "--window is not for --replay (a replay opens a window of the recorded size)"},
 		{{"--fullscreen"}, "unknown option \"--fullscreen\""},
+		{{"--fps", "0"}, "--fps takes a whole number from 1 to 1000, not \"0\""},
+		{{"--fps", "1001"}, "--fps takes a whole number from 1 to 1000, not \"1001\""},
+		{{"--replay", "a", "--steady-clock"}, "--steady-clock is not for --replay (a replay runs on its recorded clock)"},
 	};
 	for (const auto &entry : wrong) {
 		CommandLine line;
