@@ -357,6 +357,92 @@ TEST_F(SessionTapeEndToEnd, AReplayStopsWhereAskedAndOneThatComesOutDifferentlyS
 		<< wrong.output;
 }
 
+// A session played with a gamepad, in a window resized halfway, replays from its tape alone:
+// the pad's arrival, sticks, buttons and trigger and the new window size are host records too.
+TEST_F(SessionTapeEndToEnd, ASessionWithAGamepadAndAResizeReplaysToTheSameFramesAndWorld) {
+	const fs::path tapeFile = folder / "pad.tape";
+	{
+		KesTest::VirtualGamepad pad;
+		ASSERT_TRUE(pad.ready()) << SDL_GetError();
+		SessionTape::Options options;
+		options.hashEvery = 60;
+		std::unique_ptr<SessionTape> tape(SessionTape::record(tapeFile.string(), options));
+		ASSERT_NE(tape, nullptr);
+		KestruneView view;
+		auto app = std::make_unique<KestruneTemplateApp>(&view, kWidth, kHeight, false, KES_GAME_RUN_DIR, 60, tape.get());
+		ASSERT_NE(app->level, nullptr) << "no window or GL context";
+		SDL_Window *window = static_cast<Kestrune::SDLCore *>(core)->getWindow();
+		// The host's main loop: SDL's events to the view, then the frame.
+		auto frames = [&](int count) {
+			for (int i = 0; i < count; i++) {
+				SDL_Event event;
+				while (SDL_PollEvent(&event))
+					view.handleEvent(event);
+				::testing::internal::CaptureStdout();
+				ASSERT_TRUE(app->Update());
+				::testing::internal::GetCapturedStdout();
+			}
+		};
+		frames(30);
+		pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+		pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+		frames(20);
+		pad.button(SDL_CONTROLLER_BUTTON_A, true);
+		frames(5);
+		pad.button(SDL_CONTROLLER_BUTTON_A, false);
+		pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+		frames(10);
+		SDL_SetWindowSize(window, 800, 450);
+		for (int i = 0; i < 50 && view.glSizeX != 800; i++) {
+			SDL_Delay(10);
+			frames(1);
+		}
+		ASSERT_EQ(view.glSizeX, 800) << "the window did not take its new size";
+		frames(70);
+		pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+		frames(5);
+		recordedWorld = SessionTape::describeWorld(app->level->gameScreen->getWorld());
+		::testing::internal::CaptureStdout();
+		app.reset();
+		::testing::internal::GetCapturedStdout();
+		EXPECT_EQ(tape->status(), 0);
+	}
+	const std::string recording = readFile(tapeFile);
+	EXPECT_NE(recording.find("\ne 2 0 0 1 0 "), std::string::npos) << "no pad arrival recorded";
+	EXPECT_NE(recording.find("\ne 2 4 0 1000000 0 "), std::string::npos) << "no stick recorded";
+	EXPECT_NE(recording.find("\ne 2 5 0 1 0 "), std::string::npos) << "no south button recorded";
+	EXPECT_NE(recording.find("\ne 1 3 800 450 "), std::string::npos) << "no resize recorded";
+
+	const ProgramRun run = runVexmoor("--replay '" + tapeFile.string() + "'");
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_NE(run.output.find("frame hashes and the final world as recorded"), std::string::npos) << run.output;
+}
+
+// The same simulated seconds on a steady clock end in the same world whatever the frame rate:
+// 90 frames at 30 a second and 180 at 60.
+TEST(VexmoorProgram, ASteadyClockGivesTheSameWorldAtThirtyAndSixtyFramesASecond) {
+	ASSERT_EQ(KesTest::startPrivateDisplayWithVideo(), "");
+	const fs::path folder = fs::temp_directory_path() / ("vexmoor-fps-" + std::to_string(getpid()));
+	fs::remove_all(folder);
+	fs::create_directories(folder);
+	std::vector<std::string> bodies[2];
+	const char *const runs[2] = {"--fps 30 --frames 90", "--fps 60 --frames 180"};
+	for (int i = 0; i < 2; i++) {
+		const fs::path tapeFile = folder / (std::to_string(i) + ".tape");
+		const ProgramRun run =
+			runVexmoor("--window 640x360 --steady-clock " + std::string(runs[i]) + " --record '" + tapeFile.string() + "'");
+		ASSERT_EQ(run.status, 0) << run.output;
+		std::istringstream in(readFile(tapeFile));
+		std::string line;
+		while (std::getline(in, line))
+			if (line.compare(0, 2, "b ") == 0)
+				bodies[i].push_back(line);
+	}
+	fs::remove_all(folder);
+	EXPECT_GT(bodies[0].size(), 5u);
+	EXPECT_EQ(bodies[0], bodies[1]);
+}
+
 TEST(VexmoorProgram, BadOptionsAndABrokenRecordingEndWithStatusTwo) {
 	ASSERT_EQ(KesTest::startPrivateDisplayWithVideo(), "");
 	const ProgramRun badOption = runVexmoor("--frames x");
