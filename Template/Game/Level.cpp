@@ -4,6 +4,7 @@
 #include "Chain.h"
 #include "Cheat.h"
 #include "Cloud.h"
+#include "ContactRouter.h"
 #include "Enemy.h"
 #include "Globals.h"
 #include "Player.h"
@@ -36,25 +37,11 @@ using namespace Kestrune;
 
 namespace {
 
-/// Collision groups of the contact routing.
-constexpr int kGroupEnemy = 11;
-constexpr int kGroupActive = 3;
-constexpr int kGroupLevel = 0;
-constexpr int kGroupChainLink = -2;
-
 /// Steps an anchor that is no longer current is kept while no joint holds it, so chains of its
 /// block that have not pinned yet still find it.
 constexpr int kAnchorGraceSteps = 600;
 /// Seconds out of view before the restart hint shows.
 constexpr double kHintDelay = 2.0;
-
-int groupOf(b2Fixture *fixture) {
-	return fixture ? fixture->GetFilterData().groupIndex : 0;
-}
-
-ActiveEntity *activeEntityOf(b2Fixture *fixture) {
-	return dynamic_cast<ActiveEntity *>(PhysicsScreenEntity::getFixtureEntity(fixture));
-}
 
 /// The entity and the descendants it owns (an instance owns its root entity), in pre-order.
 void collectSubtree(Entity *e, std::vector<Entity *> &out) {
@@ -440,39 +427,5 @@ void Level::handleEvent(Event *event) {
 }
 
 void Level::handlePhysics(PhysicsScreenEvent *event) {
-	if (event->getEventCode() != PhysicsScreenEvent::EVENT_NEW_SHAPE_COLLISION || !event->contact)
-		return;
-	b2Fixture *fixtureA = event->contact->GetFixtureA();
-	b2Fixture *fixtureB = event->contact->GetFixtureB();
-	const int a = groupOf(fixtureA), b = groupOf(fixtureB);
-	b2Body *bodyA = fixtureA->GetBody(), *bodyB = fixtureB->GetBody();
-
-	// 1. Active entities and what they touch.
-	ActiveEntity *target = nullptr;
-	b2Body *other = nullptr;
-	if (a == kGroupEnemy && b == kGroupActive) {
-		target = activeEntityOf(fixtureA);
-		other = bodyB;
-	} else if (a == kGroupActive && b == kGroupLevel) {
-		target = activeEntityOf(fixtureA);
-		other = bodyB;
-	} else if (a == kGroupActive && b == kGroupEnemy) {
-		target = activeEntityOf(fixtureB);
-		other = bodyA;
-	} else if (a == kGroupLevel && b == kGroupActive) {
-		target = activeEntityOf(fixtureB);
-		other = bodyA;
-	}
-	if (target)
-		target->collidedWith(other, event);
-
-	// 2. Chain and bridge links tell their chains.
-	if (a <= kGroupChainLink) {
-		if (Chain *chain = Chain::ownerOfLink(bodyA))
-			chain->collidedWith(bodyB, event);
-	}
-	if (b <= kGroupChainLink) {
-		if (Chain *chain = Chain::ownerOfLink(bodyB))
-			chain->collidedWith(bodyA, event);
-	}
+	ContactRouter::route(event);
 }

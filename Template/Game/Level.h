@@ -56,7 +56,7 @@ public:
 
 	/// The M key (music) and the overlay's keys, and physics contacts.
 	void handleEvent(Kestrune::Event *event) override;
-	/// Routes a contact to the game objects by collision group.
+	/// Routes a contact to the game objects by collision group (ContactRouter).
 	void handlePhysics(Kestrune::PhysicsScreenEvent *event);
 
 	Kestrune::Screen *getEffectLayer() const { return effectLayer; }
