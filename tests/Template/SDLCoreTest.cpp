@@ -69,6 +69,7 @@ protected:
 	void SetUp() override {
 		const char *display = getenv("DISPLAY");
 		ASSERT_TRUE(display && *display) << "DISPLAY is not set: start Xvfb and export DISPLAY";
+		ASSERT_TRUE(KesTest::keepVideoOnTheGivenDisplay()) << SDL_GetError();
 		core = std::make_unique<SDLCore>(&view, 160, 120, false, false, 0, 0, 60, -1);
 		ASSERT_NE(core->getWindow(), nullptr);
 		ASSERT_NE(core->getGLContext(), nullptr);
@@ -285,6 +286,7 @@ TEST_F(HostCoreTest, AListenerThatMakesTheViewQueueARecordGetsItInTheNextFrame) 
 
 TEST(HostVideoMode, AWindowedModeWithoutASizeTakesTheWindowsRealSize) {
 	ASSERT_TRUE(getenv("DISPLAY") && *getenv("DISPLAY")) << "DISPLAY is not set: start Xvfb and export DISPLAY";
+	ASSERT_TRUE(KesTest::keepVideoOnTheGivenDisplay()) << SDL_GetError();
 	KestruneView view;
 	{
 		SDLCore core(&view, 0, 0, false, false, 0, 0, 60, -1);
@@ -716,6 +718,7 @@ bool LoopApp::deleted = false;
 
 TEST(HostMainLoop, RunsTheAppUntilUpdateSaysStopOrTheWindowCloses) {
 	ASSERT_TRUE(getenv("DISPLAY") && *getenv("DISPLAY")) << "DISPLAY is not set: start Xvfb and export DISPLAY";
+	ASSERT_TRUE(KesTest::keepVideoOnTheGivenDisplay()) << SDL_GetError();
 	struct Case {
 		const char *name;
 		int stopAfter;

@@ -22,6 +22,14 @@ inline std::string startPrivateDisplayWithVideo() {
 	return videoKept ? std::string() : std::string("SDL video: ") + SDL_GetError();
 }
 
+/// Keeps SDL's video up for the whole process (once) on the display DISPLAY names, so Mesa's
+/// libraries are not unloaded when a core shuts down: their allocations at exit keep names the
+/// leak suppressions can match. For tests that open cores on the display they were given.
+inline bool keepVideoOnTheGivenDisplay() {
+	static const bool kept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+	return kept;
+}
+
 /// A game controller made with SDL's virtual joystick, in the standard layout (every axis, the
 /// buttons up to the d-pad), attached and opened on construction and detached when it goes.
 /// SDL reports its changes at the next event pump. SDL drops a pad's presses while no window of

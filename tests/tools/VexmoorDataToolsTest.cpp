@@ -23,9 +23,11 @@ struct ToolRun {
 };
 
 /// Runs a command line through the shell; standard output is captured, standard error dropped.
+/// Runs a tool. Leak checking is left to the in-process tests: a tool that opens a core unloads
+/// Mesa at its end, whose allocations then have no names the suppressions can match.
 ToolRun run(const std::string &command) {
 	ToolRun result;
-	FILE *pipe = popen((command + " 2>/dev/null").c_str(), "r");
+	FILE *pipe = popen(("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + command + " 2>/dev/null").c_str(), "r");
 	if (!pipe)
 		return result;
 	char buffer[4096];

@@ -117,7 +117,7 @@ protected:
 	static constexpr int kRebuildFrame = 400;
 	/// A run from this seed brings up the blocks whose spawners read the ridge piece and the
 	/// wisp wave within the frames played.
-	static constexpr unsigned kSeed = 2;
+	static constexpr unsigned kSeed = 7;
 
 	void SetUp() override {
 		ASSERT_EQ(KesTest::startPrivateDisplayWithVideo(), "");

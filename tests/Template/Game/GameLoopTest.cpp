@@ -8,6 +8,7 @@
 #include "KestruneTemplateApp.h"
 #include "KestruneView.h"
 #include "SDLTestSupport.h"
+#include "ViewEvents.h"
 
 #include "ActiveEntity.h"
 #include "Enemy.h"
@@ -80,39 +81,19 @@ protected:
 	}
 
 	void keyEvent(bool down, SDL_Scancode scancode, bool repeat = false) {
-		SDL_Event e;
-		SDL_zero(e);
-		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-		e.key.windowID = SDL_GetWindowID(window);
-		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-		e.key.repeat = repeat ? 1 : 0;
-		e.key.keysym.scancode = scancode;
-		view.handleEvent(e);
+		VexmoorTest::sendKey(view, window, down ? SDL_KEYDOWN : SDL_KEYUP, scancode, repeat);
 	}
-	void mouse(Uint32 type, int x, int y) {
-		SDL_Event e;
-		SDL_zero(e);
-		e.type = type;
-		if (type == SDL_MOUSEMOTION) {
-			e.motion.windowID = SDL_GetWindowID(window);
-			e.motion.x = x;
-			e.motion.y = y;
-		} else {
-			e.button.windowID = SDL_GetWindowID(window);
-			e.button.button = SDL_BUTTON_LEFT;
-			e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-			e.button.x = x;
-			e.button.y = y;
+	void mouse(Uint32 type, int x, int y) { VexmoorTest::sendMouse(view, window, type, x, y); }
+	void windowEvent(Uint8 kind) { VexmoorTest::sendWindowEvent(view, window, kind); }
+	/// A key held for `count` frames, its auto-repeat sending a key-down after every frame,
+	/// then released; the frames are played with `play`.
+	template <class Play> void holdKey(SDL_Scancode scancode, int count, Play play) {
+		keyEvent(true, scancode);
+		for (int i = 0; i < count; i++) {
+			play(1);
+			keyEvent(true, scancode, true);
 		}
-		view.handleEvent(e);
-	}
-	void windowEvent(Uint8 kind) {
-		SDL_Event e;
-		SDL_zero(e);
-		e.type = SDL_WINDOWEVENT;
-		e.window.windowID = SDL_GetWindowID(window);
-		e.window.event = kind;
-		view.handleEvent(e);
+		keyEvent(false, scancode);
 	}
 
 	/// The bullets in the game layer.
@@ -202,37 +183,22 @@ TEST_F(GameLoopEndToEnd, AHeldKeyActsOncePerPress) {
 			rebuilds += app->level->midgroundNoiseAmount != -1 ? 1 : 0;
 		}
 	};
-	// Backspace held for half a second: its auto-repeat sends a key-down every other frame.
-	keyEvent(true, SDL_SCANCODE_BACKSPACE);
-	for (int i = 0; i < 15; i++) {
-		play(2);
-		keyEvent(true, SDL_SCANCODE_BACKSPACE, true);
-	}
-	keyEvent(false, SDL_SCANCODE_BACKSPACE);
+	// Backspace held for half a second, repeating all the while.
+	holdKey(SDL_SCANCODE_BACKSPACE, 30, play);
 	play(2);
 	EXPECT_EQ(rebuilds, 1) << "one press, one new level";
 
 	// N held: the shaders flip once, and the level is built once.
 	const bool shaders = screenShaders;
 	rebuilds = 0;
-	keyEvent(true, SDL_SCANCODE_N);
-	for (int i = 0; i < 10; i++) {
-		play(1);
-		keyEvent(true, SDL_SCANCODE_N, true);
-	}
-	keyEvent(false, SDL_SCANCODE_N);
+	holdKey(SDL_SCANCODE_N, 10, play);
 	play(2);
 	EXPECT_EQ(rebuilds, 1);
 	EXPECT_EQ(screenShaders, !shaders);
 
 	// 1 held: autorun flips once.
 	const bool running = autorun;
-	keyEvent(true, SDL_SCANCODE_1);
-	for (int i = 0; i < 10; i++) {
-		play(1);
-		keyEvent(true, SDL_SCANCODE_1, true);
-	}
-	keyEvent(false, SDL_SCANCODE_1);
+	holdKey(SDL_SCANCODE_1, 10, play);
 	play(1);
 	EXPECT_EQ(autorun, !running);
 }

@@ -266,8 +266,9 @@ protected:
 		fs::remove_all(folder);
 	}
 
-	/// Plays kFrames frames with the scripted player through the host view, recording them.
-	void recordSession(const fs::path &tapeFile) {
+	/// Records into tapeFile, with the hash of every 60th frame, what play(view, app, window)
+	/// does with a fresh game, then keeps the final world in recordedWorld.
+	template <class Play> void record(const fs::path &tapeFile, Play play) {
 		SessionTape::Options options;
 		options.hashEvery = 60;
 		std::unique_ptr<SessionTape> tape(SessionTape::record(tapeFile.string(), options));
@@ -275,19 +276,29 @@ protected:
 		KestruneView view;
 		auto app = std::make_unique<KestruneTemplateApp>(&view, kWidth, kHeight, false, KES_GAME_RUN_DIR, 60, tape.get());
 		ASSERT_NE(app->level, nullptr) << "no window or GL context";
-		SDL_Window *window = static_cast<Kestrune::SDLCore *>(core)->getWindow();
-		VexmoorPlay::Driver driver(view, window);
-		VexmoorPlay::Bot bot(driver, kWidth, kHeight);
-		for (int i = 0; i < kFrames; i++) {
-			bot.play(app->level);
-			// A jump of the player's own among the scripted player's runs and shots.
-			if (i == 40 || i == 60)
-				driver.key(Kestrune::KEY_w, i == 40);
-			ASSERT_TRUE(app->Update());
-		}
+		play(view, *app, static_cast<Kestrune::SDLCore *>(core)->getWindow());
+		if (HasFatalFailure())
+			return;
 		recordedWorld = SessionTape::describeWorld(app->level->gameScreen->getWorld());
+		::testing::internal::CaptureStdout();
 		app.reset();
+		::testing::internal::GetCapturedStdout();
 		EXPECT_EQ(tape->status(), 0);
+	}
+
+	/// Plays kFrames frames with the scripted player through the host view, recording them.
+	void recordSession(const fs::path &tapeFile) {
+		record(tapeFile, [&](KestruneView &view, KestruneTemplateApp &app, SDL_Window *window) {
+			VexmoorPlay::Driver driver(view, window);
+			VexmoorPlay::Bot bot(driver, kWidth, kHeight);
+			for (int i = 0; i < kFrames; i++) {
+				bot.play(app.level);
+				// A jump of the player's own among the scripted player's runs and shots.
+				if (i == 40 || i == 60)
+					driver.key(Kestrune::KEY_w, i == 40);
+				ASSERT_TRUE(app.Update());
+			}
+		});
 	}
 
 	fs::path folder;
@@ -361,17 +372,9 @@ TEST_F(SessionTapeEndToEnd, AReplayStopsWhereAskedAndOneThatComesOutDifferentlyS
 // the pad's arrival, sticks, buttons and trigger and the new window size are host records too.
 TEST_F(SessionTapeEndToEnd, ASessionWithAGamepadAndAResizeReplaysToTheSameFramesAndWorld) {
 	const fs::path tapeFile = folder / "pad.tape";
-	{
-		KesTest::VirtualGamepad pad;
-		ASSERT_TRUE(pad.ready()) << SDL_GetError();
-		SessionTape::Options options;
-		options.hashEvery = 60;
-		std::unique_ptr<SessionTape> tape(SessionTape::record(tapeFile.string(), options));
-		ASSERT_NE(tape, nullptr);
-		KestruneView view;
-		auto app = std::make_unique<KestruneTemplateApp>(&view, kWidth, kHeight, false, KES_GAME_RUN_DIR, 60, tape.get());
-		ASSERT_NE(app->level, nullptr) << "no window or GL context";
-		SDL_Window *window = static_cast<Kestrune::SDLCore *>(core)->getWindow();
+	KesTest::VirtualGamepad pad;
+	ASSERT_TRUE(pad.ready()) << SDL_GetError();
+	ASSERT_NO_FATAL_FAILURE(record(tapeFile, [&](KestruneView &view, KestruneTemplateApp &app, SDL_Window *window) {
 		// The host's main loop: SDL's events to the view, then the frame.
 		auto frames = [&](int count) {
 			for (int i = 0; i < count; i++) {
@@ -379,7 +382,7 @@ TEST_F(SessionTapeEndToEnd, ASessionWithAGamepadAndAResizeReplaysToTheSameFrames
 				while (SDL_PollEvent(&event))
 					view.handleEvent(event);
 				::testing::internal::CaptureStdout();
-				ASSERT_TRUE(app->Update());
+				ASSERT_TRUE(app.Update());
 				::testing::internal::GetCapturedStdout();
 			}
 		};
@@ -401,12 +404,7 @@ TEST_F(SessionTapeEndToEnd, ASessionWithAGamepadAndAResizeReplaysToTheSameFrames
 		frames(70);
 		pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
 		frames(5);
-		recordedWorld = SessionTape::describeWorld(app->level->gameScreen->getWorld());
-		::testing::internal::CaptureStdout();
-		app.reset();
-		::testing::internal::GetCapturedStdout();
-		EXPECT_EQ(tape->status(), 0);
-	}
+	}));
 	const std::string recording = readFile(tapeFile);
 	EXPECT_NE(recording.find("\ne 2 0 0 1 0 "), std::string::npos) << "no pad arrival recorded";
 	EXPECT_NE(recording.find("\ne 2 4 0 1000000 0 "), std::string::npos) << "no stick recorded";

@@ -6,6 +6,7 @@
 #include "KestruneTemplateApp.h"
 #include "KestruneView.h"
 #include "SDLTestSupport.h"
+#include "ViewEvents.h"
 #include "WindowPicture.h"
 
 #include "ActiveEntity.h"
@@ -85,38 +86,12 @@ protected:
 		return true;
 	}
 
-	void send(const SDL_Event &event) { view.handleEvent(event); }
-	void keyEvent(Uint32 type, SDL_Scancode scancode) {
-		SDL_Event e;
-		SDL_zero(e);
-		e.type = type;
-		e.key.windowID = SDL_GetWindowID(window);
-		e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-		e.key.keysym.scancode = scancode;
-		e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-		send(e);
-	}
+	void keyEvent(Uint32 type, SDL_Scancode scancode) { VexmoorTest::sendKey(view, window, type, scancode); }
 	void press(SDL_Scancode scancode) {
 		keyEvent(SDL_KEYDOWN, scancode);
 		keyEvent(SDL_KEYUP, scancode);
 	}
-	void mouse(Uint32 type, int x, int y) {
-		SDL_Event e;
-		SDL_zero(e);
-		e.type = type;
-		if (type == SDL_MOUSEMOTION) {
-			e.motion.windowID = SDL_GetWindowID(window);
-			e.motion.x = x;
-			e.motion.y = y;
-		} else {
-			e.button.windowID = SDL_GetWindowID(window);
-			e.button.button = SDL_BUTTON_LEFT;
-			e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-			e.button.x = x;
-			e.button.y = y;
-		}
-		send(e);
-	}
+	void mouse(Uint32 type, int x, int y) { VexmoorTest::sendMouse(view, window, type, x, y); }
 
 	/// Layer units (origin at the view's centre, 1 unit = 1 pixel at this size) to window pixels.
 	static int px(double x) { return (int)(x + kWidth / 2); }
@@ -384,12 +359,7 @@ TEST_F(VexmoorEndToEnd, NRebuildsWithoutAndWithTheNoiseAndBackspaceRebuilds) {
 
 TEST_F(VexmoorEndToEnd, EscapeEndsTheGameAndClosingTheWindowAsksToEnd) {
 	ASSERT_TRUE(frames(3));
-	SDL_Event close;
-	SDL_zero(close);
-	close.type = SDL_WINDOWEVENT;
-	close.window.windowID = SDL_GetWindowID(window);
-	close.window.event = SDL_WINDOWEVENT_CLOSE;
-	send(close);
+	VexmoorTest::sendWindowEvent(view, window, SDL_WINDOWEVENT_CLOSE);
 	EXPECT_TRUE(view.closeRequested) << "the host loop ends and deletes the application";
 
 	press(SDL_SCANCODE_ESCAPE);
