@@ -180,6 +180,57 @@ public:
 	/// Draw calls sent to the graphics library since `BeginRender`.
 	unsigned int getDrawCallCount() const { return drawCallCount; }
 
+	/// Work the renderer leaves out when it cannot change a pixel: a batch of a fully opaque
+	/// texture (or none) whose vertices all have full alpha is drawn without blending; full-screen
+	/// passes run without the depth test; the frame is not cleared a second time when nothing was
+	/// drawn on it since the last clear; a screen whose tree drew nothing skips its shader passes,
+	/// and a one-pass screen shader samples its window-sized picture at texel centres with
+	/// nearest filtering. The frames are the same either way. On unless the environment variable
+	/// KES_RENDER_SHORTCUTS is "0" or "off" when the renderer is made.
+	virtual void setFrameShortcuts(bool enable) { frameShortcuts = enable; }
+	bool hasFrameShortcuts() const { return frameShortcuts; }
+
+	/// What the renderer sent to the graphics library since `BeginRender`.
+	struct FrameCounts {
+		unsigned int drawCalls = 0;
+		unsigned int textureBinds = 0;   ///< Textures bound on unit 0 for drawing.
+		unsigned int targetBinds = 0;    ///< Render targets bound (each is cleared).
+		unsigned int screenQuads = 0;    ///< Full-screen shader passes.
+		unsigned int unblendedBatches = 0; ///< Batches drawn without blending (opaque).
+		unsigned int clears = 0;         ///< Clears of the frame (not of render targets).
+	};
+	FrameCounts getFrameCounts() const;
+
+	/// A 2D batch as it is handed to the graphics library, for tools that record frames.
+	struct DrawnBatch {
+		/// Nine floats a vertex: x, y, z after the model-view matrix (so in the units of the
+		/// projection), u, v, and red, green, blue, alpha.
+		const float *vertices = nullptr;
+		size_t vertexCount = 0;
+		const unsigned short *indices = nullptr; ///< Triangles.
+		size_t indexCount = 0;
+		Texture *texture = nullptr; ///< Not owned; null when untextured.
+		int blendingMode = BLEND_ALPHA;
+		bool blended = true;        ///< False when drawn without blending.
+		bool alphaTest = false;     ///< Fragments of alpha 0.01 or less are discarded.
+		Texture *target = nullptr;  ///< Not owned; the render target drawn into, null for the frame.
+	};
+	/// Called with every 2D batch just before it is drawn; null to stop. The callback must not
+	/// draw. user is handed back to it.
+	void setBatchObserver(void (*callback)(const DrawnBatch &batch, void *user), void *user) {
+		batchObserver = callback;
+		batchObserverUser = user;
+	}
+
+	/// Gives a render target made by `createRenderTextures` a new size, keeping the texture and
+	/// its frame buffer (so every binding that holds it stays valid); a depth texture attached
+	/// to the same frame buffer gets the new size too. Its contents are undefined until drawn.
+	/// Nothing here.
+	virtual void resizeRenderTexture(Texture *texture, int width, int height);
+	/// Samples the texture with FILTER_NEAREST or FILTER_LINEAR from now on (no mipmaps).
+	/// Nothing here.
+	virtual void setTextureFiltering(Texture *texture, int filteringMode);
+
 	int getXRes() const { return xRes; }
 	int getYRes() const { return yRes; }
 	double getViewportWidth() const { return viewportWidth; }
@@ -273,7 +324,15 @@ protected:
 
 	bool shadersEnabled = true;
 	bool batchingEnabled = true;
+	bool frameShortcuts = true;
 	unsigned int drawCallCount = 0;
+	unsigned int textureBindCount = 0;
+	unsigned int targetBindCount = 0;
+	unsigned int screenQuadCount = 0;
+	unsigned int unblendedBatchCount = 0;
+	unsigned int frameClearCount = 0;
+	void (*batchObserver)(const DrawnBatch &batch, void *user) = nullptr;
+	void *batchObserverUser = nullptr;
 	double fov = 45.0;
 	double orthoSizeX = 0;
 	double orthoSizeY = 0;

@@ -66,7 +66,12 @@ public:
 	/// Draws plainly again; the scene texture is kept for a later screen shader.
 	void clearScreenShader();
 	bool hasFilterShader() const { return filterEnabled; }
-	/// One draw through the shader chain: the tree into the scene texture, then each pass.
+	/// One draw through the shader chain: the tree into the scene texture, then each pass. The
+	/// scene texture and the material's window-relative render targets are first brought to the
+	/// renderer's size, so they follow the window. With the renderer's frame shortcuts on (see
+	/// `Renderer::setFrameShortcuts`) a tree that drew nothing skips the passes, unless
+	/// `filterWhenEmpty` is set, and a one-pass material samples the picture with nearest
+	/// filtering.
 	void drawFilter();
 
 	/// One plain draw: Update, the screen offset, the entities' Updates, their matrices, then
@@ -81,6 +86,10 @@ public:
 	bool enabled;
 	/// Touches that begin are handed to the tree as left-button presses.
 	bool touchesAsMouse;
+	/// Runs the screen shader's passes even when the tree drew nothing this frame: for a shader
+	/// that paints over an empty layer (a vignette, a fade). False: an empty layer's passes,
+	/// which would only blend a transparent picture, are skipped.
+	bool filterWhenEmpty = false;
 	/// Held by value; does not own its children.
 	ScreenEntity rootEntity;
 	/// Screen units.
@@ -90,6 +99,9 @@ public:
 	double normalizedHeight;
 
 protected:
+	/// Brings the scene texture and the material's window-relative targets to the renderer's size.
+	void fitFilterTargets();
+
 	Renderer *renderer;       ///< Not owned; the services' renderer at construction.
 	Material *filterMaterial; ///< Not owned (the material manager owns it); may be null.
 	Texture *sceneTexture;    ///< Owned; the tree's picture for the first pass.
