@@ -33,6 +33,9 @@ public:
 	virtual Texture *createFramebufferTexture(unsigned int width, unsigned int height);
 	virtual void resizeRenderTexture(Texture *texture, int width, int height);
 	virtual void setTextureFiltering(Texture *texture, int filteringMode);
+	/// Draws into a render target of the limited size from `BeginRender` on and copies it to the
+	/// window, scaled with nearest filtering, in `EndRender`.
+	virtual void setFrameHeightLimit(int height);
 	/// Redirects drawing into the texture's frame buffer and clears it. Targets nest one level:
 	/// the target current before this call is re-bound (and cleared) by `unbindFramebuffers`.
 	virtual void bindFrameBufferTexture(Texture *texture);
@@ -141,6 +144,8 @@ protected:
 	}
 	/// Every texel the texture gives is fully opaque, edges included.
 	static bool drawsOpaque(Texture *texture);
+	/// The frame buffer that stands for the frame: the window's (0), or the scaled frame's.
+	unsigned int frameBufferName() const;
 
 	Matrix4 modelview;
 	std::vector<Matrix4> modelviewStack;
@@ -160,6 +165,11 @@ protected:
 	/// Nothing was drawn on the frame since it was last cleared, to windowClearColor.
 	bool windowUntouched = false;
 	Color windowClearColor;
+	/// Owned: the frame drawn at the limited size, and its depth; null until first needed.
+	Texture *scaledFrame = nullptr;
+	Texture *scaledFrameDepth = nullptr;
+	/// This frame is drawn into scaledFrame (set by `BeginRender`).
+	bool drawingScaled = false;
 
 	// Remembered GL state: -1 when unknown.
 	int knownBlendMode = -1;

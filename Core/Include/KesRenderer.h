@@ -231,6 +231,19 @@ public:
 	/// Nothing here.
 	virtual void setTextureFiltering(Texture *texture, int filteringMode);
 
+	/// Draws each frame at most height pixels tall, as wide as the window's shape makes it, and
+	/// scales it up to the window with nearest filtering when the frame ends: a quarter of the
+	/// pixels at half the height, for slow machines. The resolution (`getXRes`, `getYRes`) is
+	/// then the drawing size; `getWindowWidth` and `getWindowHeight` stay the window's. 0 (the
+	/// default) draws at the window's size, and so does a limit at or above it. Nothing here
+	/// but the record: a renderer that cannot scale draws at the window's size.
+	virtual void setFrameHeightLimit(int height) { frameHeightLimit = height > 0 ? height : 0; }
+	int getFrameHeightLimit() const { return frameHeightLimit; }
+	/// The window's size in pixels, as the last `Resize` gave it.
+	int getWindowWidth() const { return windowWidth; }
+	int getWindowHeight() const { return windowHeight; }
+
+	/// The drawing resolution in pixels: the window's, or less under a frame height limit.
 	int getXRes() const { return xRes; }
 	int getYRes() const { return yRes; }
 	double getViewportWidth() const { return viewportWidth; }
@@ -340,6 +353,9 @@ protected:
 	bool orthoMode = false;
 	int xRes = 0;
 	int yRes = 0;
+	int windowWidth = 0;
+	int windowHeight = 0;
+	int frameHeightLimit = 0;
 };
 
 } // namespace Kestrune

@@ -20,9 +20,11 @@ bool countOf(const std::string &text, unsigned long long high, unsigned long lon
 } // namespace
 
 const char *CommandLine::usage() {
-	return "usage: vexmoor [--window WxH] [--record FILE [--hash-every K]] [--replay FILE]\n"
+	return "usage: vexmoor [--window WxH] [--low-res] [--record FILE [--hash-every K]] [--replay FILE]\n"
 		   "               [--frames N] [--screenshot-every K DIR]\n"
 		   "  --window WxH            play in a window of W by H pixels instead of full screen\n"
+		   "  --low-res               draw at the game's own 360 lines and scale up (for slow\n"
+		   "                          machines; L switches it while playing)\n"
 		   "  --record FILE           record the session of play into FILE\n"
 		   "  --hash-every K          while recording, note the hash of every K-th frame\n"
 		   "  --replay FILE           play a recorded session back, as fast as it runs\n"
@@ -56,6 +58,8 @@ bool CommandLine::parse(const std::vector<std::string> &arguments, std::string &
 			}
 			width = (int)w;
 			height = (int)h;
+		} else if (option == "--low-res") {
+			lowResolution = true;
 		} else if (option == "--record") {
 			if (!value(recordFile))
 				return false;

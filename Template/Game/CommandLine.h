@@ -7,10 +7,11 @@
 
 /// What vexmoor was asked to do on its command line:
 ///
-///     vexmoor [--window WxH] [--record FILE [--hash-every K]] [--replay FILE]
+///     vexmoor [--window WxH] [--low-res] [--record FILE [--hash-every K]] [--replay FILE]
 ///             [--frames N] [--screenshot-every K DIR]
 ///
-/// Without options the game runs full screen at the display's size. --record writes the
+/// Without options the game runs full screen at the display's size. --low-res draws every
+/// frame 360 pixels tall and scales it up (L switches it while playing). --record writes the
 /// session of play into FILE (with --hash-every, every K-th frame's hash too); --replay plays
 /// a recorded session back, as fast as frames run, in a window of the recorded size, and ends
 /// with status 3 when it does not come out as recorded. --frames stops after N frames;
@@ -22,6 +23,7 @@ struct CommandLine {
 	std::string replayFile;
 	SessionTape::Options tape;
 	bool help = false;
+	bool lowResolution = false;
 
 	/// Reads the arguments after the program's name. False, with the fault in error, when they
 	/// are not understood.

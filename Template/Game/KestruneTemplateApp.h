@@ -15,8 +15,8 @@ class Event;
 /// The game's application: creates the platform core, registers the data sources and fonts,
 /// starts the music, builds the first level, and on every tick runs one engine frame followed
 /// by one level step. A level is thrown away and built afresh between two frames when the
-/// player asks for it (N toggles the noise shaders and rebuilds, backspace rebuilds). Escape
-/// shuts the core down, which ends the host's main loop.
+/// player asks for it (N toggles the noise shaders and rebuilds, backspace rebuilds). L switches
+/// the low resolution. Escape shuts the core down, which ends the host's main loop.
 class GamepadControls;
 
 class KestruneTemplateApp : public Kestrune::EventHandler {
@@ -41,7 +41,8 @@ public:
 	/// One tick (false at once when the session tape wants no more frames): the gamepad's controls, the core's frame, the deferred deletions, the cursor hidden again, the level's
 	/// step, then a rebuild when one was asked for. Returns what the core's frame returned.
 	bool Update();
-	/// Key-downs of N (shaders toggled, rebuild), backspace (rebuild) and Escape (quit).
+	/// Key-downs of N (shaders toggled, rebuild), backspace (rebuild), L (the low resolution
+	/// toggled, see `lowResolution`) and Escape (quit).
 	void handleEvent(Kestrune::Event *event) override;
 
 	/// Set by N or backspace, consumed by Update.
@@ -57,5 +58,7 @@ private:
 	/// Says at start when one of the engine's fallbacks in the data tree (the pictures drawn and
 	/// the sound played in place of files that fail) is missing or broken.
 	void checkFallbacks();
+	/// Hands the global lowResolution to the renderer: frames ScreenHeight pixels tall, scaled up.
+	void applyResolution();
 	SessionTape *tape; ///< Not owned.
 };

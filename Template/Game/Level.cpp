@@ -20,6 +20,7 @@
 #include "KesLogger.h"
 #include "KesPhysicsScreenEntity.h"
 #include "KesPhysicsScreenEvent.h"
+#include "KesRenderer.h"
 #include "KesScreen.h"
 #include "KesScreenEntity.h"
 #include "KesScreenEntityInstance.h"
@@ -325,6 +326,12 @@ void Level::Update() {
 	releaseFinishedBlocks();
 	if (overlay)
 		overlay->Update();
+	// The overlay is laid out in window pixels; at the low resolution a frame has fewer.
+	Renderer *renderer = CoreServices::getInstance()->getRenderer();
+	if (renderer->getWindowWidth() > 0) {
+		const double scale = (double)renderer->getXRes() / renderer->getWindowWidth();
+		overlayLayer->getRootEntity()->setScale(scale, scale);
+	}
 	if (!forcedScroll) {
 		const double s = gameScreen->getScreenOffset().x;
 		midgroundLayer->getRootEntity()->position.x = s * 0.5;

@@ -16,6 +16,8 @@
 #include <epoxy/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -121,11 +123,32 @@ OpenGLRenderer::OpenGLRenderer()
 	batchIndices.reserve(kBatchVertexLimit * 3 / 2);
 }
 
-OpenGLRenderer::~OpenGLRenderer() {}
+OpenGLRenderer::~OpenGLRenderer() {
+	delete scaledFrame;
+	delete scaledFrameDepth;
+}
 
 // Frame and view set-up
 
+void OpenGLRenderer::setFrameHeightLimit(int height) {
+	Renderer::setFrameHeightLimit(height);
+	if (windowWidth > 0 && windowHeight > 0) {
+		Resize(windowWidth, windowHeight);
+	}
+}
+
+unsigned int OpenGLRenderer::frameBufferName() const {
+	return drawingScaled ? static_cast<OpenGLTexture *>(scaledFrame)->getFrameBufferID() : 0;
+}
+
 void OpenGLRenderer::Resize(int newXRes, int newYRes) {
+	flushBatch();
+	windowWidth = newXRes;
+	windowHeight = newYRes;
+	if (frameHeightLimit > 0 && frameHeightLimit < newYRes && newXRes > 0) {
+		newXRes = std::max(1, static_cast<int>(std::lround(static_cast<double>(newXRes) * frameHeightLimit / newYRes)));
+		newYRes = frameHeightLimit;
+	}
 	xRes = newXRes;
 	yRes = newYRes;
 	viewportWidth = newXRes;
@@ -203,6 +226,19 @@ void OpenGLRenderer::BeginRender() {
 	unblendedBatchCount = 0;
 	frameClearCount = 0;
 	windowUntouched = false;
+	// Under a frame height limit the frame is drawn into a target of that size.
+	drawingScaled = xRes != windowWidth || yRes != windowHeight;
+	if (drawingScaled && !currentFrameBufferTexture) {
+		if (!scaledFrame) {
+			createRenderTextures(&scaledFrame, &scaledFrameDepth, xRes, yRes, false);
+		} else if (scaledFrame->getWidth() != xRes || scaledFrame->getHeight() != yRes) {
+			resizeRenderTexture(scaledFrame, xRes, yRes);
+			static_cast<OpenGLTexture *>(scaledFrameDepth)->setSize(xRes, yRes);
+		}
+		glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBufferName());
+	} else {
+		drawingScaled = false;
+	}
 	if (doClearBuffer) {
 		setGLClearColor(clearColor);
 		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -222,6 +258,14 @@ void OpenGLRenderer::BeginRender() {
 
 void OpenGLRenderer::EndRender() {
 	flushBatch();
+	if (drawingScaled) {
+		// The blit is clipped by the scissor box like any drawing.
+		switchCapability(GL_SCISSOR_TEST, false, knownScissorTest);
+		glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, frameBufferName());
+		glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
+		glBlitFramebufferEXT(0, 0, xRes, yRes, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+		glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+	}
 	checkGLErrors();
 }
 
@@ -704,6 +748,8 @@ void OpenGLRenderer::createRenderTextures(Texture **colorBuffer, Texture **depth
 	bool floatingPointBuffer) {
 	flushBatch();
 	currentTexture = nullptr;
+	GLint bound = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
 	GLuint frameBuffer = 0;
 	glGenFramebuffersEXT(1, &frameBuffer);
 	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
@@ -748,7 +794,7 @@ void OpenGLRenderer::createRenderTextures(Texture **colorBuffer, Texture **depth
 		frameBufferHandedOut = true;
 	}
 
-	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(bound));
 
 	// Nobody asked for the colour texture: it and, when nothing else holds it, the frame buffer
 	// would otherwise never be released.
@@ -835,7 +881,7 @@ void OpenGLRenderer::bindFrameBufferTexture(Texture *texture) {
 
 void OpenGLRenderer::unbindFramebuffers() {
 	flushBatch();
-	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBufferName());
 	currentFrameBufferTexture = nullptr;
 	if (previousFrameBufferTexture) {
 		bindFrameBufferTexture(previousFrameBufferTexture);
@@ -1309,7 +1355,15 @@ Image *OpenGLRenderer::renderScreenToImage() {
 	if (xRes <= 0 || yRes <= 0) {
 		return new Image();
 	}
-	glReadBuffer(GL_FRONT);
+	// A scaled frame is read at its own size from its target, which holds it until the next frame.
+	GLint bound = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+	if (drawingScaled) {
+		glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBufferName());
+		glReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
+	} else {
+		glReadBuffer(GL_FRONT);
+	}
 	size_t bytes = static_cast<size_t>(xRes) * static_cast<size_t>(yRes) * 4;
 	char *block = static_cast<char *>(malloc(bytes));
 	if (!block) {
@@ -1319,6 +1373,9 @@ Image *OpenGLRenderer::renderScreenToImage() {
 	glReadPixels(0, 0, xRes, yRes, GL_RGBA, GL_UNSIGNED_BYTE, block);
 	Image *image = new Image(block, xRes, yRes, Image::IMAGE_RGBA);
 	free(block);
+	if (drawingScaled) {
+		glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(bound));
+	}
 	return image;
 }
 
