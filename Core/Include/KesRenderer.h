@@ -183,9 +183,10 @@ public:
 	/// Work the renderer leaves out when it cannot change a pixel: a batch of a fully opaque
 	/// texture (or none) whose vertices all have full alpha is drawn without blending; full-screen
 	/// passes run without the depth test; the frame is not cleared a second time when nothing was
-	/// drawn on it since the last clear; a screen whose tree drew nothing skips its shader passes,
-	/// and a one-pass screen shader samples its window-sized picture at texel centres with
-	/// nearest filtering. The frames are the same either way. On unless the environment variable
+	/// drawn on it since the last clear; a one-pass screen shader samples its window-sized
+	/// picture at texel centres with nearest filtering; a screen that asks for it
+	/// (`Screen::skipEmptyFilter`) skips its shader passes in a frame where its tree drew
+	/// nothing. The frames are the same either way. On unless the environment variable
 	/// KES_RENDER_SHORTCUTS is "0" or "off" when the renderer is made.
 	virtual void setFrameShortcuts(bool enable) { frameShortcuts = enable; }
 	bool hasFrameShortcuts() const { return frameShortcuts; }

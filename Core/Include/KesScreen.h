@@ -69,9 +69,8 @@ public:
 	/// One draw through the shader chain: the tree into the scene texture, then each pass. The
 	/// scene texture and the material's window-relative render targets are first brought to the
 	/// renderer's size, so they follow the window. With the renderer's frame shortcuts on (see
-	/// `Renderer::setFrameShortcuts`) a tree that drew nothing skips the passes, unless
-	/// `filterWhenEmpty` is set, and a one-pass material samples the picture with nearest
-	/// filtering.
+	/// `Renderer::setFrameShortcuts`) a one-pass material samples the picture with nearest
+	/// filtering, and with `skipEmptyFilter` a tree that drew nothing skips the passes.
 	void drawFilter();
 
 	/// One plain draw: Update, the screen offset, the entities' Updates, their matrices, then
@@ -86,10 +85,11 @@ public:
 	bool enabled;
 	/// Touches that begin are handed to the tree as left-button presses.
 	bool touchesAsMouse;
-	/// Runs the screen shader's passes even when the tree drew nothing this frame: for a shader
-	/// that paints over an empty layer (a vignette, a fade). False: an empty layer's passes,
-	/// which would only blend a transparent picture, are skipped.
-	bool filterWhenEmpty = false;
+	/// The screen shader's passes are skipped in a frame where the tree drew nothing (with the
+	/// renderer's frame shortcuts on). Only for a shader whose result over an empty,
+	/// transparent picture is transparent, so the passes would change no pixel: a grain or a
+	/// blur that keeps the picture's alpha, not a vignette or a fade that paints over the layer.
+	bool skipEmptyFilter = false;
 	/// Held by value; does not own its children.
 	ScreenEntity rootEntity;
 	/// Screen units.

@@ -115,6 +115,9 @@ Level::Level()
 	overlayLayer = new Screen();
 
 	// 6. Noise.
+	// The grain keeps a layer's transparency: over an empty layer it changes nothing.
+	midgroundLayer->skipEmptyFilter = true;
+	gameScreen->skipEmptyFilter = true;
 	if (screenShaders) {
 		midgroundLayer->setScreenShader("Noise");
 		bindNoise(midgroundLayer, &midgroundNoiseAmount);

@@ -147,7 +147,7 @@ void Screen::drawFilter() {
 	Render();
 	renderer->unbindFramebuffers();
 	const bool shortcuts = renderer->hasFrameShortcuts();
-	if (shortcuts && !filterWhenEmpty && renderer->getDrawCallCount() == drawsBefore)
+	if (shortcuts && skipEmptyFilter && renderer->getDrawCallCount() == drawsBefore)
 		return;
 
 	unsigned int passes = filterMaterial->getNumShaders();
