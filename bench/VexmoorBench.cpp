@@ -1,9 +1,10 @@
 // vexmoor's long-run benchmarks, run by hand in a Release build under a display (Xvfb):
 //
-//   vexmoor-bench frametime [frames] [on|off] [width height]
+//   vexmoor-bench frametime [frames] [on|off|low] [width height]
 //                                      the real game at 1280 x 720 with the screen shaders on,
 //                                      played by the scripted player; frame-time median and
-//                                      99th percentile of the frames' own work (no cap sleep)
+//                                      99th percentile of the frames' own work (no cap sleep);
+//                                      low: shaders on, drawn at the low resolution (--low-res)
 //   vexmoor-bench longrun [minutes] [width height]
 //                                      game time at a fixed 1/60 s step without sleeping, fire
 //                                      and particle bursts; resident memory at minute 5 and at
@@ -79,9 +80,11 @@ std::unique_ptr<KestruneTemplateApp> makeApp(KestruneView &view, int width, int 
 	return app;
 }
 
-int frameTime(int frames, bool shaders, int width, int height) {
+int frameTime(int frames, const std::string &mode, int width, int height) {
 	KestruneView view;
+	const bool shaders = mode != "off";
 	screenShaders = shaders;
+	lowResolution = mode == "low";
 	auto app = makeApp(view, width, height, 100000);
 	if (!app)
 		return 1;
@@ -107,9 +110,10 @@ int frameTime(int frames, bool shaders, int width, int height) {
 	if (ms.empty())
 		return 1;
 	// The game prints progress lines of its own, some without an end of line: start on a new one.
-	printf("\nframe time over %zu frames at %dx%d, screen shaders %s: median %.2f ms, 99th percentile %.2f ms, "
+	printf("\nframe time over %zu frames at %dx%d%s, screen shaders %s: median %.2f ms, 99th percentile %.2f ms, "
 		   "worst %.2f ms\n",
-		ms.size(), width, height, shaders ? "on" : "off", ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
+		ms.size(), width, height, lowResolution ? " (drawn 360 lines tall)" : "", shaders ? "on" : "off",
+		ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
 	return 0;
 }
 
@@ -470,7 +474,7 @@ int main(int argc, char **argv) {
 	// the physics step and the spawners advance by a fixed step per frame; timed things
 	// (lifetimes, the burst timer) follow the core's real clock.
 	if (mode == "frametime")
-		return frameTime(argc > 2 ? std::atoi(argv[2]) : 3600, argc > 3 ? std::string(argv[3]) != "off" : true,
+		return frameTime(argc > 2 ? std::atoi(argv[2]) : 3600, argc > 3 ? std::string(argv[3]) : "on",
 			argc > 4 ? std::atoi(argv[4]) : 1280, argc > 5 ? std::atoi(argv[5]) : 720);
 	if (mode == "floor")
 		return floorRun(argv[0], argc > 3 ? std::atoi(argv[2]) : 1280, argc > 3 ? std::atoi(argv[3]) : 720,
@@ -481,6 +485,6 @@ int main(int argc, char **argv) {
 	if (mode == "longrun")
 		return longRun(argc > 2 ? std::atoi(argv[2]) : 60, argc > 3 ? std::atoi(argv[3]) : 640,
 			argc > 4 ? std::atoi(argv[4]) : 360);
-	fprintf(stderr, "usage: vexmoor-bench frametime [frames] [on|off] [width height] | floor [width height] [rounds] [frames] | bot [seeds] [blocks] [width height] [first seed] [only block] | longrun [minutes] [width height]\n");
+	fprintf(stderr, "usage: vexmoor-bench frametime [frames] [on|off|low] [width height] | floor [width height] [rounds] [frames] | bot [seeds] [blocks] [width height] [first seed] [only block] | longrun [minutes] [width height]\n");
 	return 2;
 }

@@ -838,7 +838,9 @@ void OpenGLRenderer::resizeRenderTexture(Texture *texture, int width, int height
 			floating ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
 	}
 	glBindTexture(GL_TEXTURE_2D, 0);
-	logFramebufferStatus("resized");
+	if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+		Logger::error("A render target resized to %d x %d is incomplete", width, height);
+	}
 	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(bound));
 }
 
