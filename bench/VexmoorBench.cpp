@@ -80,6 +80,26 @@ std::unique_ptr<KestruneTemplateApp> makeApp(KestruneView &view, int width, int 
 	return app;
 }
 
+/// A steady clock for timed runs: frame n reads n/60 s, so every frame runs exactly one
+/// simulation step of the game loop however long it takes to draw, and the frames' work is the
+/// same at every speed. Reads the frame back before the buffers are swapped, when asked to.
+struct BenchTap : Kestrune::SDLFrameTap {
+	explicit BenchTap(Kestrune::SDLCore *sdlCore) : sdlCore(sdlCore) { sdlCore->setFrameTap(this); }
+	~BenchTap() override { sdlCore->setFrameTap(nullptr); }
+	void takeFrame(unsigned long long frame, unsigned int &ticks, std::vector<Kestrune::HostEvent> &) override {
+		ticks = (unsigned int)(frame * 1000 / 60);
+	}
+	void frameDrawn(unsigned long long) override {
+		int w = 0, h = 0;
+		if (into)
+			sdlCore->readFrame(*into, w, h);
+	}
+	bool paced() const override { return false; }
+
+	Kestrune::SDLCore *sdlCore; ///< Not owned.
+	std::vector<unsigned char> *into = nullptr; ///< Not owned; null: nothing is read.
+};
+
 int frameTime(int frames, const std::string &mode, int width, int height) {
 	KestruneView view;
 	const bool shaders = mode != "off";
@@ -91,6 +111,7 @@ int frameTime(int frames, const std::string &mode, int width, int height) {
 	srand(7);
 	Driver driver(view, static_cast<Kestrune::SDLCore *>(core)->getWindow());
 	Bot bot(driver, width, height);
+	BenchTap tap(static_cast<Kestrune::SDLCore *>(core));
 	std::vector<double> ms;
 	for (int i = 0; i < frames; i++) {
 		SDL_Event e;
@@ -204,17 +225,6 @@ struct Recorder {
 	}
 };
 
-/// Reads the frame back before the buffers are swapped, when asked to.
-struct FrameGrab : Kestrune::SDLFrameTap {
-	Kestrune::SDLCore *sdlCore = nullptr;
-	std::vector<unsigned char> *into = nullptr; ///< Not owned; null: nothing is read.
-	void takeFrame(unsigned long long, unsigned int &, std::vector<Kestrune::HostEvent> &) override {}
-	void frameDrawn(unsigned long long) override {
-		int w = 0, h = 0;
-		if (into)
-			sdlCore->readFrame(*into, w, h);
-	}
-};
 
 /// Plays the game as `frametime` does and records every 60th frame from frame 60 to 600.
 int recordFrames(int width, int height, const std::string &path, FloorCapture::Capture &out) {
@@ -227,9 +237,7 @@ int recordFrames(int width, int height, const std::string &path, FloorCapture::C
 	Driver driver(view, static_cast<Kestrune::SDLCore *>(core)->getWindow());
 	Bot bot(driver, width, height);
 	Kestrune::Renderer *renderer = Kestrune::CoreServices::getInstance()->getRenderer();
-	FrameGrab grab;
-	grab.sdlCore = static_cast<Kestrune::SDLCore *>(core);
-	grab.sdlCore->setFrameTap(&grab);
+	BenchTap grab(static_cast<Kestrune::SDLCore *>(core));
 	Recorder recorder;
 	recorder.renderer = renderer;
 	recorder.capture.width = width;
@@ -272,7 +280,6 @@ int recordFrames(int width, int height, const std::string &path, FloorCapture::C
 	if (recorder.unknownTargets > 0)
 		printf("\n%d batches went into render targets other than the noise layers' (left out of the floor)\n",
 			recorder.unknownTargets);
-	grab.sdlCore->setFrameTap(nullptr);
 	out = recorder.capture;
 	return FloorCapture::write(path, recorder.capture) ? 0 : 1;
 }
@@ -470,9 +477,9 @@ int longRun(int minutes, int width, int height) {
 
 int main(int argc, char **argv) {
 	const std::string mode = argc > 1 ? argv[1] : "frametime";
-	// The frame-rate cap is lifted in every mode: frames run back to back. The world's scroll,
-	// the physics step and the spawners advance by a fixed step per frame; timed things
-	// (lifetimes, the burst timer) follow the core's real clock.
+	// The frame-rate cap is lifted in every mode: frames run back to back. In frametime and floor
+	// a steady clock gives every frame one simulation step (see BenchTap); bot and longrun run
+	// on the core's real clock.
 	if (mode == "frametime")
 		return frameTime(argc > 2 ? std::atoi(argv[2]) : 3600, argc > 3 ? std::string(argv[3]) : "on",
 			argc > 4 ? std::atoi(argv[4]) : 1280, argc > 5 ? std::atoi(argv[5]) : 720);
