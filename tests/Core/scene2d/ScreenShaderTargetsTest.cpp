@@ -7,6 +7,7 @@
 #include "KesMaterial.h"
 #include "KesScreenShape.h"
 #include "KesShaderBinding.h"
+#include "KesTexture.h"
 
 #include <epoxy/gl.h>
 
@@ -70,16 +71,19 @@ protected:
 		renderer->Resize(width, height);
 	}
 
-	/// In units of a view 2 tall (the window is 4 × 3, so 8/3 wide), whatever its size: a
-	/// rectangle over the right half and a small square in the top-left corner.
+	/// Laid out for the small size (a rectangle over the right half, a small square in the
+	/// top-left corner); the screen's root scales it to the drawing size.
 	void drawHalves() {
-		screen->setNormalizedCoordinates(true, 2.0);
-		ScreenShape *right = add(new ScreenShape(ScreenShape::SHAPE_RECT, 4.0 / 3.0, 2.0, 0, 0));
-		right->setPosition(2.0 / 3.0, 0);
+		ScreenShape *right = add(new ScreenShape(ScreenShape::SHAPE_RECT, kSmallWidth / 2.0, kSmallHeight, 0, 0));
+		right->setPosition(kSmallWidth * 3 / 4.0, kSmallHeight / 2.0);
 		right->setColor(0.8, 0.3, 0.1, 1.0);
-		ScreenShape *corner = add(new ScreenShape(ScreenShape::SHAPE_RECT, 0.2, 0.2, 0, 0));
-		corner->setPosition(-4.0 / 3.0 + 0.1, -0.9);
+		ScreenShape *corner = add(new ScreenShape(ScreenShape::SHAPE_RECT, 4, 4, 0, 0));
+		corner->setPosition(2, 2);
 		corner->setColor(0.1, 0.9, 0.2, 1.0);
+	}
+	void fitLayout() {
+		const double scale = static_cast<double>(renderer->getXRes()) / kSmallWidth;
+		screen->getRootEntity()->setScale(scale, scale);
 	}
 
 	/// Two frames (a module material's first application only finds its module).
@@ -111,8 +115,10 @@ TEST_F(ScreenShaderTargets, AScreenShadersPicturesFollowTheWindowSize) {
 		ASSERT_TRUE(screen->hasFilterShader());
 		Material *material =
 			static_cast<Material *>(services->getResourceManager()->getResource(Resource::RESOURCE_MATERIAL, c.material));
+		fitLayout();
 		frames();
 		resize(kWidth, kHeight);
+		fitLayout();
 		frames();
 		// Black where nothing was drawn, the rectangles where they were (inverted by Invert).
 		const int k = c.inverted ? 255 : 0;
@@ -166,16 +172,17 @@ TEST_F(ScreenShaderTargets, AFrameHeightLimitDrawsSmallerAndScalesUpPixelForPixe
 	EXPECT_EQ(renderer->getYRes(), kSmallHeight);
 	EXPECT_EQ(renderer->getWindowWidth(), kWidth);
 	ScreenShape *box = add(new ScreenShape(ScreenShape::SHAPE_RECT, 10, 6, 0, 0));
-	box->setPositionMode(ScreenEntity::POSITION_TOPLEFT);
-	box->setPosition(5, 7);
+	box->setPosition(10, 10);
 	box->setColor(1, 1, 0, 1);
 	frames();
-	// The box covers drawn pixels 5..14 by 7..12: window pixels 10..29 by 14..25.
-	EXPECT_TRUE(pixelNear(readPixel(10, 14), 255, 255, 0));
-	EXPECT_TRUE(pixelNear(readPixel(29, 25), 255, 255, 0));
-	EXPECT_TRUE(pixelNear(readPixel(9, 14), 0, 0, 0));
-	EXPECT_TRUE(pixelNear(readPixel(30, 25), 0, 0, 0));
-	EXPECT_TRUE(pixelNear(readPixel(29, 26), 0, 0, 0));
+	// The box covers drawn pixels 4..13 by 7..12 (as it does without the limit, below): window
+	// pixels 8..27 by 14..25, each drawn pixel two by two.
+	EXPECT_TRUE(pixelNear(readPixel(8, 14), 255, 255, 0));
+	EXPECT_TRUE(pixelNear(readPixel(27, 25), 255, 255, 0));
+	EXPECT_TRUE(pixelNear(readPixel(7, 14), 0, 0, 0));
+	EXPECT_TRUE(pixelNear(readPixel(28, 25), 0, 0, 0));
+	EXPECT_TRUE(pixelNear(readPixel(27, 26), 0, 0, 0));
+	EXPECT_TRUE(pixelNear(readPixel(8, 13), 0, 0, 0));
 	// Read back at its own size.
 	std::unique_ptr<Image> small(renderer->renderScreenToImage());
 	EXPECT_EQ(small->getWidth(), kSmallWidth);
@@ -183,8 +190,11 @@ TEST_F(ScreenShaderTargets, AFrameHeightLimitDrawsSmallerAndScalesUpPixelForPixe
 	renderer->setFrameHeightLimit(0);
 	EXPECT_EQ(renderer->getXRes(), kWidth);
 	frames();
-	EXPECT_TRUE(pixelNear(readPixel(5, 7), 255, 255, 0));
-	EXPECT_TRUE(pixelNear(readPixel(15, 7), 0, 0, 0));
+	EXPECT_TRUE(pixelNear(readPixel(4, 7), 255, 255, 0));
+	EXPECT_TRUE(pixelNear(readPixel(13, 12), 255, 255, 0));
+	EXPECT_TRUE(pixelNear(readPixel(3, 7), 0, 0, 0));
+	EXPECT_TRUE(pixelNear(readPixel(14, 12), 0, 0, 0));
+	EXPECT_TRUE(pixelNear(readPixel(13, 13), 0, 0, 0));
 }
 
 } // namespace

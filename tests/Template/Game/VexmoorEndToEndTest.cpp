@@ -199,6 +199,8 @@ TEST_F(VexmoorEndToEnd, AWindowResizedTo1280x720KeepsTheSkyAndTheHeroAlsoAtTheLo
 	ASSERT_TRUE(frames(15));
 	keyEvent(SDL_KEYUP, SDL_SCANCODE_0);
 
+	// As maximising does: the window moves to the screen's corner and takes its new size.
+	SDL_SetWindowPosition(window, 0, 0);
 	SDL_SetWindowSize(window, 2 * kWidth, 2 * kHeight);
 	SDL_Event resized;
 	SDL_zero(resized);
