@@ -258,6 +258,8 @@ void OpenGLRenderer::BeginRender() {
 
 void OpenGLRenderer::EndRender() {
 	flushBatch();
+	// What happens between frames is not known.
+	windowUntouched = false;
 	if (drawingScaled) {
 		// The blit is clipped by the scissor box like any drawing.
 		switchCapability(GL_SCISSOR_TEST, false, knownScissorTest);
@@ -301,7 +303,13 @@ void OpenGLRenderer::clearScreen() {
 		// Nothing was drawn on the frame since it was cleared to this colour: clearing it again
 		// would write the same values.
 		if (frameShortcuts && windowUntouched && windowClearColor == clearColor) {
-			return;
+			// Code outside the renderer may have set another clear colour since.
+			GLfloat glColor[4] = {0, 0, 0, 0};
+			glGetFloatv(GL_COLOR_CLEAR_VALUE, glColor);
+			if (glColor[0] == static_cast<GLfloat>(clearColor.r) && glColor[1] == static_cast<GLfloat>(clearColor.g) &&
+				glColor[2] == static_cast<GLfloat>(clearColor.b) && glColor[3] == static_cast<GLfloat>(clearColor.a)) {
+				return;
+			}
 		}
 		frameClearCount++;
 		windowUntouched = true;
