@@ -67,7 +67,9 @@ public:
 	/// Hands a light's depth map to every filter pass as "KesLight0ZBuffer".
 	void setLightDepthTexture(Texture *texture);
 	/// Draws the parent scene through the filter: into targetTexture (targetWidth by
-	/// targetHeight, the scene drawn into targetColorBuffer) or, without one, to the window.
+	/// targetHeight, the scene drawn into targetColorBuffer) or, without one, to the window;
+	/// then the filter's own targets and the material's window-relative targets are first
+	/// brought to the renderer's size, so they follow the window.
 	void drawFilter(Texture *targetTexture, double targetWidth, double targetHeight, Texture *targetColorBuffer,
 		Texture *targetZBuffer);
 

@@ -8,6 +8,7 @@
 namespace Kestrune {
 
 class KestruneShaderModule;
+class Renderer;
 class Shader;
 class ShaderBinding;
 class Texture;
@@ -19,6 +20,10 @@ public:
 	double width = 0;  ///< Pixels.
 	double height = 0; ///< Pixels.
 	int sizeMode = 0;
+	/// The size as fractions of the resolution, which it follows (see
+	/// `Material::fitRenderTargets`); 0 for a size fixed in pixels.
+	double widthFraction = 0;
+	double heightFraction = 0;
 	/// The target's colour texture. Not owned: the material manager keeps render-target textures
 	/// and deletes them with itself.
 	Texture *texture = nullptr;
@@ -58,6 +63,12 @@ public:
 	void addShaderRenderTarget(ShaderRenderTarget *renderTarget);
 	unsigned int getNumShaderRenderTargets() const { return (unsigned int)renderTargets.size(); }
 	ShaderRenderTarget *getShaderRenderTarget(unsigned int index) const;
+	/// Gives every render target sized as a fraction of the resolution the size that fraction
+	/// makes of xRes × yRes (the texture keeps its identity, see
+	/// `Renderer::resizeRenderTexture`), and the passes' bindings of it the new size. Nothing
+	/// happens for targets already at that size; screens and camera filters call it before
+	/// drawing their passes, so the targets follow the window.
+	void fitRenderTargets(Renderer *renderer, int xRes, int yRes);
 
 	/// Empties the pass list, deleting every binding and render-target record.
 	void clearShaders();

@@ -31,6 +31,11 @@ public:
 	virtual void createRenderTextures(Texture **colorBuffer, Texture **depthBuffer, int width, int height,
 		bool floatingPointBuffer);
 	virtual Texture *createFramebufferTexture(unsigned int width, unsigned int height);
+	virtual void resizeRenderTexture(Texture *texture, int width, int height);
+	virtual void setTextureFiltering(Texture *texture, int filteringMode);
+	/// Draws into a render target of the limited size from `BeginRender` on and copies it to the
+	/// window, scaled with nearest filtering, in `EndRender`.
+	virtual void setFrameHeightLimit(int height);
 	/// Redirects drawing into the texture's frame buffer and clears it. Targets nest one level:
 	/// the target current before this call is re-bound (and cleared) by `unbindFramebuffers`.
 	virtual void bindFrameBufferTexture(Texture *texture);
@@ -131,6 +136,16 @@ protected:
 	void forgetGLState();
 	/// The changed model-view matrix is not the one GL holds.
 	void modelviewChanged() { modelviewLoaded = false; }
+	/// Something was drawn into the bound frame buffer; the frame's when no target is bound.
+	void frameDrawn() {
+		if (!currentFrameBufferTexture) {
+			windowUntouched = false;
+		}
+	}
+	/// Every texel the texture gives is fully opaque, edges included.
+	static bool drawsOpaque(Texture *texture);
+	/// The frame buffer that stands for the frame: the window's (0), or the scaled frame's.
+	unsigned int frameBufferName() const;
 
 	Matrix4 modelview;
 	std::vector<Matrix4> modelviewStack;
@@ -145,6 +160,16 @@ protected:
 	std::vector<BatchVertex> batchVertices;
 	std::vector<unsigned short> batchIndices;
 	Texture *batchTexture = nullptr; ///< Not owned; the texture bound for the batch, or null.
+	bool batchUntextured = false; ///< Texturing was known to be off when the batch began.
+	bool batchFullAlpha = true;   ///< Every vertex of the batch has alpha 1.
+	/// Nothing was drawn on the frame since it was last cleared, to windowClearColor.
+	bool windowUntouched = false;
+	Color windowClearColor;
+	/// Owned: the frame drawn at the limited size, and its depth; null until first needed.
+	Texture *scaledFrame = nullptr;
+	Texture *scaledFrameDepth = nullptr;
+	/// This frame is drawn into scaledFrame (set by `BeginRender`).
+	bool drawingScaled = false;
 
 	// Remembered GL state: -1 when unknown.
 	int knownBlendMode = -1;

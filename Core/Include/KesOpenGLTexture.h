@@ -17,7 +17,7 @@ public:
 	static constexpr unsigned int NO_FRAMEBUFFER = 999999;
 
 	/// Copies the data (kept by the caller; null gives a zero-filled texture) and uploads it.
-	/// @param filteringMode Renderer::FILTER_NEAREST or FILTER_LINEAR, fixed for this texture.
+	/// @param filteringMode Renderer::FILTER_NEAREST or FILTER_LINEAR.
 	/// @param type image pixel type: 0 RGB, 2 float RGBA (half-float texture), other RGBA.
 	OpenGLTexture(unsigned int width, unsigned int height, char *textureData, bool clamp, bool createMipmaps,
 		int filteringMode, int type);
@@ -37,9 +37,15 @@ public:
 	/// given the same frame-buffer name share it; it is deleted with the last of them.
 	void setGLInfo(unsigned int textureID, unsigned int frameBufferID);
 
+	/// The size of a render target whose GL storage was specified again (see
+	/// `OpenGLRenderer::resizeRenderTexture`); the pixel copy becomes an empty one of that size.
+	void setSize(int newWidth, int newHeight) { setEmptyPixels(newWidth, newHeight); }
 	unsigned int getTextureID() const { return textureID; }
 	unsigned int getFrameBufferID() const { return frameBufferID; }
 	int getFilteringMode() const { return filteringMode; }
+	/// Records the filtering mode the GL texture was switched to (see
+	/// `OpenGLRenderer::setTextureFiltering`); the next `recreateFromImageData` uploads with it.
+	void setFilteringMode(int mode) { filteringMode = mode; }
 
 protected:
 	void releaseFrameBuffer();

@@ -180,6 +180,71 @@ public:
 	/// Draw calls sent to the graphics library since `BeginRender`.
 	unsigned int getDrawCallCount() const { return drawCallCount; }
 
+	/// Work the renderer leaves out when it cannot change a pixel: a batch of a fully opaque
+	/// texture (or none) whose vertices all have full alpha is drawn without blending; full-screen
+	/// passes run without the depth test; the frame is not cleared a second time when nothing was
+	/// drawn on it since the last clear; a one-pass screen shader samples its window-sized
+	/// picture at texel centres with nearest filtering; a screen that asks for it
+	/// (`Screen::skipEmptyFilter`) skips its shader passes in a frame where its tree drew
+	/// nothing. The frames are the same either way. On unless the environment variable
+	/// KES_RENDER_SHORTCUTS is "0" or "off" when the renderer is made.
+	virtual void setFrameShortcuts(bool enable) { frameShortcuts = enable; }
+	bool hasFrameShortcuts() const { return frameShortcuts; }
+
+	/// What the renderer sent to the graphics library since `BeginRender`.
+	struct FrameCounts {
+		unsigned int drawCalls = 0;
+		unsigned int textureBinds = 0;   ///< Textures bound on unit 0 for drawing.
+		unsigned int targetBinds = 0;    ///< Render targets bound (each is cleared).
+		unsigned int screenQuads = 0;    ///< Full-screen shader passes.
+		unsigned int unblendedBatches = 0; ///< Batches drawn without blending (opaque).
+		unsigned int clears = 0;         ///< Clears of the frame (not of render targets).
+	};
+	FrameCounts getFrameCounts() const;
+
+	/// A 2D batch as it is handed to the graphics library, for tools that record frames.
+	struct DrawnBatch {
+		/// Nine floats a vertex: x, y, z after the model-view matrix (so in the units of the
+		/// projection), u, v, and red, green, blue, alpha.
+		const float *vertices = nullptr;
+		size_t vertexCount = 0;
+		const unsigned short *indices = nullptr; ///< Triangles.
+		size_t indexCount = 0;
+		Texture *texture = nullptr; ///< Not owned; null when untextured.
+		int blendingMode = BLEND_ALPHA;
+		bool blended = true;        ///< False when drawn without blending.
+		bool alphaTest = false;     ///< Fragments of alpha 0.01 or less are discarded.
+		Texture *target = nullptr;  ///< Not owned; the render target drawn into, null for the frame.
+	};
+	/// Called with every 2D batch just before it is drawn; null to stop. The callback must not
+	/// draw. user is handed back to it.
+	void setBatchObserver(void (*callback)(const DrawnBatch &batch, void *user), void *user) {
+		batchObserver = callback;
+		batchObserverUser = user;
+	}
+
+	/// Gives a render target made by `createRenderTextures` a new size, keeping the texture and
+	/// its frame buffer (so every binding that holds it stays valid); a depth texture attached
+	/// to the same frame buffer gets the new size too. Its contents are undefined until drawn.
+	/// Nothing here.
+	virtual void resizeRenderTexture(Texture *texture, int width, int height);
+	/// Samples the texture with FILTER_NEAREST or FILTER_LINEAR from now on (no mipmaps).
+	/// Nothing here.
+	virtual void setTextureFiltering(Texture *texture, int filteringMode);
+
+	/// Draws each frame at most height pixels tall, as wide as the window's shape makes it, and
+	/// scales it up to the window with nearest filtering when the frame ends: a quarter of the
+	/// pixels at half the height, for slow machines. The resolution (`getXRes`, `getYRes`) is
+	/// then the drawing size; `getWindowWidth` and `getWindowHeight` stay the window's. 0 (the
+	/// default) draws at the window's size, and so does a limit at or above it. Nothing here
+	/// but the record: a renderer that cannot scale draws at the window's size.
+	virtual void setFrameHeightLimit(int height) { frameHeightLimit = height > 0 ? height : 0; }
+	int getFrameHeightLimit() const { return frameHeightLimit; }
+	/// The window's size in pixels, as the last `Resize` gave it.
+	int getWindowWidth() const { return windowWidth; }
+	int getWindowHeight() const { return windowHeight; }
+
+	/// The drawing resolution in pixels: the window's, or less under a frame height limit.
 	int getXRes() const { return xRes; }
 	int getYRes() const { return yRes; }
 	double getViewportWidth() const { return viewportWidth; }
@@ -273,7 +338,15 @@ protected:
 
 	bool shadersEnabled = true;
 	bool batchingEnabled = true;
+	bool frameShortcuts = true;
 	unsigned int drawCallCount = 0;
+	unsigned int textureBindCount = 0;
+	unsigned int targetBindCount = 0;
+	unsigned int screenQuadCount = 0;
+	unsigned int unblendedBatchCount = 0;
+	unsigned int frameClearCount = 0;
+	void (*batchObserver)(const DrawnBatch &batch, void *user) = nullptr;
+	void *batchObserverUser = nullptr;
 	double fov = 45.0;
 	double orthoSizeX = 0;
 	double orthoSizeY = 0;
@@ -281,6 +354,9 @@ protected:
 	bool orthoMode = false;
 	int xRes = 0;
 	int yRes = 0;
+	int windowWidth = 0;
+	int windowHeight = 0;
+	int frameHeightLimit = 0;
 };
 
 } // namespace Kestrune

@@ -66,7 +66,11 @@ public:
 	/// Draws plainly again; the scene texture is kept for a later screen shader.
 	void clearScreenShader();
 	bool hasFilterShader() const { return filterEnabled; }
-	/// One draw through the shader chain: the tree into the scene texture, then each pass.
+	/// One draw through the shader chain: the tree into the scene texture, then each pass. The
+	/// scene texture and the material's window-relative render targets are first brought to the
+	/// renderer's size, so they follow the window. With the renderer's frame shortcuts on (see
+	/// `Renderer::setFrameShortcuts`) a one-pass material samples the picture with nearest
+	/// filtering, and with `skipEmptyFilter` a tree that drew nothing skips the passes.
 	void drawFilter();
 
 	/// One plain draw: Update, the screen offset, the entities' Updates, their matrices, then
@@ -89,6 +93,11 @@ public:
 	bool updatesWhenDrawn;
 	/// Touches that begin are handed to the tree as left-button presses.
 	bool touchesAsMouse;
+	/// The screen shader's passes are skipped in a frame where the tree drew nothing (with the
+	/// renderer's frame shortcuts on). Only for a shader whose result over an empty,
+	/// transparent picture is transparent, so the passes would change no pixel: a grain or a
+	/// blur that keeps the picture's alpha, not a vignette or a fade that paints over the layer.
+	bool skipEmptyFilter = false;
 	/// Held by value; does not own its children.
 	ScreenEntity rootEntity;
 	/// Screen units.
@@ -98,6 +107,9 @@ public:
 	double normalizedHeight;
 
 protected:
+	/// Brings the scene texture and the material's window-relative targets to the renderer's size.
+	void fitFilterTargets();
+
 	Renderer *renderer;       ///< Not owned; the services' renderer at construction.
 	Material *filterMaterial; ///< Not owned (the material manager owns it); may be null.
 	Texture *sceneTexture;    ///< Owned; the tree's picture for the first pass.

@@ -37,9 +37,17 @@ public:
 	int getHeight() const { return height; }
 	/// Bytes per pixel.
 	int getPixelSize() const { return pixelSize; }
+	/// Texture coordinates are clamped at the edges instead of repeating.
+	bool isClamped() const { return clamp; }
 	/// The pixel copy, rows bottom-up; owned by the texture.
 	char *getTextureData() const { return textureData; }
 
+	/// Every pixel of the copy is fully opaque (an RGB texture, or alpha at its maximum
+	/// everywhere); worked out on the first call after the pixels change (`setImageData`,
+	/// `recreateFromImageData`). A render target's copy is empty, so it is never opaque.
+	bool isOpaque();
+	/// Forgets what `isOpaque` worked out; for code that changed the pixel copy in place.
+	void pixelsChanged() { opaqueState = -1; }
 	/// The file the texture was loaded from. Also stored as the resource path, so the two agree
 	/// whichever class a caller reaches the texture through.
 	void setResourcePath(const String &path);
@@ -58,6 +66,10 @@ public:
 	double scrollSpeedY;
 
 protected:
+	/// A new size with a zero-filled pixel copy (for render targets, whose pixels live in the
+	/// graphics library only).
+	void setEmptyPixels(int newWidth, int newHeight);
+
 	/// Clamp texture coordinates at the edges instead of repeating.
 	bool clamp;
 	/// Owned: width × height × pixelSize bytes (malloc'd), rows bottom-up.
@@ -69,6 +81,7 @@ protected:
 	String resourcePath;
 	double scrollOffsetX;
 	double scrollOffsetY;
+	int opaqueState = -1; ///< -1 not worked out yet, 0 not opaque, 1 opaque.
 };
 
 } // namespace Kestrune

@@ -51,6 +51,8 @@ Cheat::Cheat(Level *level)
 	particleTemplate = new ActiveEntity("data/entities/bullet.entity2d", nullptr, effectLayer);
 	particleTemplate->lifetime = 2.1;
 
+	// The blur keeps the layer's transparency, and the layer is empty unless particles fly.
+	effectLayer->skipEmptyFilter = true;
 	effectLayer->setScreenShader("Blur");
 	if (screenShaderBindings(effectLayer).size() < 2) {
 		Logger::warning("Blur screen shader unavailable (it needs two passes, from data/shaders/vexmoor.mat): the "

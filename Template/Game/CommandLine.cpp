@@ -20,9 +20,12 @@ bool countOf(const std::string &text, unsigned long long high, unsigned long lon
 } // namespace
 
 const char *CommandLine::usage() {
-	return "usage: vexmoor [--window WxH] [--fps N] [--steady-clock] [--record FILE [--hash-every K]]\n"
-		   "               [--replay FILE] [--frames N] [--screenshot-every K DIR]\n"
+	return "usage: vexmoor [--window WxH] [--low-res] [--fps N] [--steady-clock]\n"
+		   "               [--record FILE [--hash-every K]] [--replay FILE] [--frames N]\n"
+		   "               [--screenshot-every K DIR]\n"
 		   "  --window WxH            play in a window of W by H pixels instead of full screen\n"
+		   "  --low-res               draw at the game's own 360 lines and scale up (for slow\n"
+		   "                          machines; L switches it while playing)\n"
 		   "  --fps N                 draw up to N frames a second (default 60; the game itself\n"
 		   "                          always runs 60 steps a second)\n"
 		   "  --steady-clock          frame n's clock reads n/N seconds, frames run as fast as they\n"
@@ -60,6 +63,8 @@ bool CommandLine::parse(const std::vector<std::string> &arguments, std::string &
 			}
 			width = (int)w;
 			height = (int)h;
+		} else if (option == "--low-res") {
+			lowResolution = true;
 		} else if (option == "--fps") {
 			if (!value(text))
 				return false;

@@ -7,11 +7,13 @@
 
 /// What vexmoor was asked to do on its command line:
 ///
-///     vexmoor [--window WxH] [--fps N] [--steady-clock] [--record FILE [--hash-every K]]
-///             [--replay FILE] [--frames N] [--screenshot-every K DIR]
+///     vexmoor [--window WxH] [--low-res] [--fps N] [--steady-clock]
+///             [--record FILE [--hash-every K]] [--replay FILE] [--frames N]
+///             [--screenshot-every K DIR]
 ///
 /// Without options the game runs full screen at the display's size, at up to 60 frames a
-/// second. --fps asks for another frame rate (the game's simulation keeps its own pace of 60
+/// second. --low-res draws every frame 360 pixels tall and scales it up (L switches it while
+/// playing). --fps asks for another frame rate (the game's simulation keeps its own pace of 60
 /// steps a second whatever the frame rate). --steady-clock gives frame n the clock reading
 /// n / fps seconds however long frames take, runs frames as fast as they go and starts from a
 /// fixed seed, so an unattended run is the same every time. --record writes the session of
@@ -28,6 +30,7 @@ struct CommandLine {
 	std::string replayFile;
 	SessionTape::Options tape;
 	bool help = false;
+	bool lowResolution = false;
 
 	/// Reads the arguments after the program's name. False, with the fault in error, when they
 	/// are not understood.

@@ -21,6 +21,7 @@ double ScreenHeight = 360;
 bool autorun = true;
 bool forcedScroll = true;
 bool screenShaders = true;
+bool lowResolution = false;
 SessionTape *sessionTape = nullptr;
 
 namespace {
@@ -37,6 +38,7 @@ void ResetGlobals() {
 	autorun = true;
 	forcedScroll = true;
 	screenShaders = true;
+	lowResolution = false;
 }
 
 unsigned int DrawSeed() {

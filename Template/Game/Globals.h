@@ -29,10 +29,12 @@ extern double ScreenHeight;              ///< Virtual view height in layer units
 extern bool autorun;                     ///< The hero runs forward by itself.
 extern bool forcedScroll;                ///< True: the world scrolls; false: the camera follows the hero.
 extern bool screenShaders;               ///< A new level installs the noise screen shaders.
+extern bool lowResolution;               ///< Frames are drawn ScreenHeight pixels tall and scaled up.
 extern SessionTape *sessionTape;         ///< The session being recorded or replayed, or null.
 
 /// Puts the settings back as the program starts with them: scroll speed and offset, movement
-/// flags, autorun, forced scroll and screen shaders (the pointers stay as they are).
+/// flags, autorun, forced scroll, screen shaders and the low resolution (the pointers stay as
+/// they are).
 void ResetGlobals();
 /// A seed from the wall clock. While a session is recorded it is written down; while one is
 /// replayed, the recorded seed comes back instead.

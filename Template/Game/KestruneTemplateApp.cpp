@@ -63,6 +63,7 @@ void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool 
 	checkFallbacks();
 
 	services->getRenderer()->setTextureFilteringMode(Renderer::FILTER_NEAREST);
+	applyResolution();
 	// The dusk sky: the background picture's top rows, so the sky above it joins without a seam.
 	// Alpha 0: the layers drawn through screen shaders are rendered into textures cleared with
 	// this colour, and only what they draw may cover the layers behind them (the window itself
@@ -83,6 +84,12 @@ void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool 
 	loop = new GameLoop(core, controls);
 	loop->setLevel(level);
 	restartRequested = false;
+}
+
+void KestruneTemplateApp::applyResolution() {
+	// The pictures are drawn for a view ScreenHeight units tall: at that many pixels they look
+	// the same, nearest-scaled, for a quarter of the fill at twice the height.
+	CoreServices::getInstance()->getRenderer()->setFrameHeightLimit(lowResolution ? (int)ScreenHeight : 0);
 }
 
 void KestruneTemplateApp::checkFallbacks() {
@@ -154,6 +161,10 @@ void KestruneTemplateApp::handleEvent(Event *event) {
 		break;
 	case 8: // backspace
 		restartRequested = true;
+		break;
+	case 108: // L: the low resolution on or off
+		lowResolution = !lowResolution;
+		applyResolution();
 		break;
 	case 27: // Escape
 		core->Shutdown();

@@ -17,8 +17,8 @@ class Event;
 /// which the game loop runs as many simulation steps of 1/60 s as the frame's time is worth
 /// (GameLoop) before the frame is drawn. A level is thrown away and built afresh between two
 /// frames when the player asks for it (N toggles the noise shaders and rebuilds, backspace
-/// rebuilds; the key-downs of a key's auto-repeat do not count). Escape shuts the core down,
-/// which ends the host's main loop.
+/// rebuilds; the key-downs of a key's auto-repeat do not count). L switches the low
+/// resolution. Escape shuts the core down, which ends the host's main loop.
 class Controls;
 class GameLoop;
 
@@ -64,5 +64,7 @@ private:
 	/// Says at start when one of the engine's fallbacks in the data tree (the pictures drawn and
 	/// the sound played in place of files that fail) is missing or broken.
 	void checkFallbacks();
+	/// Hands the global lowResolution to the renderer: frames ScreenHeight pixels tall, scaled up.
+	void applyResolution();
 	SessionTape *tape; ///< Not owned.
 };

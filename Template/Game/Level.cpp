@@ -21,6 +21,7 @@
 #include "KesLogger.h"
 #include "KesPhysicsScreenEntity.h"
 #include "KesPhysicsScreenEvent.h"
+#include "KesRenderer.h"
 #include "KesScreen.h"
 #include "KesScreenEntity.h"
 #include "KesScreenEntityInstance.h"
@@ -101,6 +102,9 @@ Level::Level()
 	overlayLayer = new Screen();
 
 	// 6. Noise.
+	// The grain keeps a layer's transparency: over an empty layer it changes nothing.
+	midgroundLayer->skipEmptyFilter = true;
+	gameScreen->skipEmptyFilter = true;
 	if (screenShaders) {
 		midgroundLayer->setScreenShader("Noise");
 		bindNoise(midgroundLayer, &midgroundNoiseAmount);
@@ -324,6 +328,12 @@ void Level::Update() {
 	releaseFinishedBlocks();
 	if (overlay)
 		overlay->Update();
+	// The overlay is laid out in window pixels; at the low resolution a frame has fewer.
+	Renderer *renderer = CoreServices::getInstance()->getRenderer();
+	if (renderer->getWindowWidth() > 0) {
+		const double scale = (double)renderer->getXRes() / renderer->getWindowWidth();
+		overlayLayer->getRootEntity()->setScale(scale, scale);
+	}
 	if (!forcedScroll) {
 		const double s = gameScreen->getScreenOffset().x;
 		midgroundLayer->getRootEntity()->position.x = s * 0.5;

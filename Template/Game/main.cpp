@@ -3,6 +3,7 @@
 // recorded and replayed exactly (see CommandLine.h).
 
 #include "CommandLine.h"
+#include "Globals.h"
 #include "KestruneAppDelegate.h"
 #include "KestruneTemplateApp.h"
 #include "SessionTape.h"
@@ -23,6 +24,8 @@ int main(int argc, char **argv) {
 		std::fputs(CommandLine::usage(), stdout);
 		return 0;
 	}
+
+	lowResolution = options.lowResolution;
 
 	std::unique_ptr<SessionTape> tape;
 	int width = options.width, height = options.height;

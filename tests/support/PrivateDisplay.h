@@ -36,7 +36,7 @@ inline std::string startPrivateDisplay() {
 			dup2(devNull, 1);
 			dup2(devNull, 2);
 		}
-		execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset", (char *)nullptr);
+		execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset", (char *)nullptr);
 		_exit(127);
 	}
 	close(fds[1]);

@@ -16,6 +16,8 @@
 #include <epoxy/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -91,6 +93,12 @@ void setGLClearColor(const Color &c) {
 		static_cast<GLfloat>(c.a));
 }
 
+/// The environment variable is "0" or "off".
+bool environmentSaysOff(const char *name) {
+	const char *value = getenv(name);
+	return value && (strcmp(value, "0") == 0 || strcmp(value, "off") == 0);
+}
+
 void logFramebufferStatus(const char *what) {
 	if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT) {
 		Logger::info("%s fbo generation successful", what);
@@ -109,19 +117,38 @@ OpenGLRenderer::OpenGLRenderer()
 	}
 	glDisable(GL_SCISSOR_TEST);
 	knownScissorTest = 0;
-	const char *batching = getenv("KES_RENDER_BATCHING");
-	if (batching && (strcmp(batching, "0") == 0 || strcmp(batching, "off") == 0)) {
-		batchingEnabled = false;
-	}
+	batchingEnabled = !environmentSaysOff("KES_RENDER_BATCHING");
+	frameShortcuts = !environmentSaysOff("KES_RENDER_SHORTCUTS");
 	batchVertices.reserve(kBatchVertexLimit);
 	batchIndices.reserve(kBatchVertexLimit * 3 / 2);
 }
 
-OpenGLRenderer::~OpenGLRenderer() {}
+OpenGLRenderer::~OpenGLRenderer() {
+	delete scaledFrame;
+	delete scaledFrameDepth;
+}
 
 // Frame and view set-up
 
+void OpenGLRenderer::setFrameHeightLimit(int height) {
+	Renderer::setFrameHeightLimit(height);
+	if (windowWidth > 0 && windowHeight > 0) {
+		Resize(windowWidth, windowHeight);
+	}
+}
+
+unsigned int OpenGLRenderer::frameBufferName() const {
+	return drawingScaled ? static_cast<OpenGLTexture *>(scaledFrame)->getFrameBufferID() : 0;
+}
+
 void OpenGLRenderer::Resize(int newXRes, int newYRes) {
+	flushBatch();
+	windowWidth = newXRes;
+	windowHeight = newYRes;
+	if (frameHeightLimit > 0 && frameHeightLimit < newYRes && newXRes > 0) {
+		newXRes = std::max(1, static_cast<int>(std::lround(static_cast<double>(newXRes) * frameHeightLimit / newYRes)));
+		newYRes = frameHeightLimit;
+	}
 	xRes = newXRes;
 	yRes = newYRes;
 	viewportWidth = newXRes;
@@ -193,9 +220,32 @@ void OpenGLRenderer::resetViewport() {
 void OpenGLRenderer::BeginRender() {
 	flushBatch();
 	drawCallCount = 0;
+	textureBindCount = 0;
+	targetBindCount = 0;
+	screenQuadCount = 0;
+	unblendedBatchCount = 0;
+	frameClearCount = 0;
+	windowUntouched = false;
+	// Under a frame height limit the frame is drawn into a target of that size.
+	drawingScaled = xRes != windowWidth || yRes != windowHeight;
+	if (drawingScaled && !currentFrameBufferTexture) {
+		if (!scaledFrame) {
+			createRenderTextures(&scaledFrame, &scaledFrameDepth, xRes, yRes, false);
+		} else if (scaledFrame->getWidth() != xRes || scaledFrame->getHeight() != yRes) {
+			resizeRenderTexture(scaledFrame, xRes, yRes);
+			static_cast<OpenGLTexture *>(scaledFrameDepth)->setSize(xRes, yRes);
+		}
+		glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBufferName());
+	} else {
+		drawingScaled = false;
+	}
 	if (doClearBuffer) {
 		setGLClearColor(clearColor);
 		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+		frameClearCount++;
+		// The frame buffer that was bound when the frame began is the frame.
+		windowUntouched = currentFrameBufferTexture == nullptr;
+		windowClearColor = clearColor;
 	}
 	// What happened between frames (a host, a test or a library making GL calls of its own) is
 	// not known: the first frame's state is set afresh.
@@ -208,6 +258,16 @@ void OpenGLRenderer::BeginRender() {
 
 void OpenGLRenderer::EndRender() {
 	flushBatch();
+	// What happens between frames is not known.
+	windowUntouched = false;
+	if (drawingScaled) {
+		// The blit is clipped by the scissor box like any drawing.
+		switchCapability(GL_SCISSOR_TEST, false, knownScissorTest);
+		glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, frameBufferName());
+		glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
+		glBlitFramebufferEXT(0, 0, xRes, yRes, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+		glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+	}
 	checkGLErrors();
 }
 
@@ -239,6 +299,22 @@ void OpenGLRenderer::checkGLErrors() {
 
 void OpenGLRenderer::clearScreen() {
 	flushBatch();
+	if (currentFrameBufferTexture == nullptr) {
+		// Nothing was drawn on the frame since it was cleared to this colour: clearing it again
+		// would write the same values.
+		if (frameShortcuts && windowUntouched && windowClearColor == clearColor) {
+			// Code outside the renderer may have set another clear colour since.
+			GLfloat glColor[4] = {0, 0, 0, 0};
+			glGetFloatv(GL_COLOR_CLEAR_VALUE, glColor);
+			if (glColor[0] == static_cast<GLfloat>(clearColor.r) && glColor[1] == static_cast<GLfloat>(clearColor.g) &&
+				glColor[2] == static_cast<GLfloat>(clearColor.b) && glColor[3] == static_cast<GLfloat>(clearColor.a)) {
+				return;
+			}
+		}
+		frameClearCount++;
+		windowUntouched = true;
+		windowClearColor = clearColor;
+	}
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -251,6 +327,7 @@ void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer) {
 	if (depthBuffer) {
 		mask |= GL_DEPTH_BUFFER_BIT;
 	}
+	frameDrawn();
 	glClear(mask);
 }
 
@@ -628,6 +705,7 @@ void OpenGLRenderer::setTexture(Texture *texture) {
 	glEnable(GL_TEXTURE_2D);
 	if (texture != currentTexture) {
 		glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture *>(texture)->getTextureID());
+		textureBindCount++;
 	}
 	currentTexture = texture;
 	knownTexture2D = 1;
@@ -678,6 +756,8 @@ void OpenGLRenderer::createRenderTextures(Texture **colorBuffer, Texture **depth
 	bool floatingPointBuffer) {
 	flushBatch();
 	currentTexture = nullptr;
+	GLint bound = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
 	GLuint frameBuffer = 0;
 	glGenFramebuffersEXT(1, &frameBuffer);
 	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
@@ -722,7 +802,7 @@ void OpenGLRenderer::createRenderTextures(Texture **colorBuffer, Texture **depth
 		frameBufferHandedOut = true;
 	}
 
-	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(bound));
 
 	// Nobody asked for the colour texture: it and, when nothing else holds it, the frame buffer
 	// would otherwise never be released.
@@ -732,6 +812,67 @@ void OpenGLRenderer::createRenderTextures(Texture **colorBuffer, Texture **depth
 	if (!frameBufferHandedOut) {
 		glDeleteFramebuffersEXT(1, &frameBuffer);
 	}
+}
+
+void OpenGLRenderer::resizeRenderTexture(Texture *texture, int width, int height) {
+	OpenGLTexture *target = static_cast<OpenGLTexture *>(texture);
+	if (!target || target->getFrameBufferID() == OpenGLTexture::NO_FRAMEBUFFER || width <= 0 || height <= 0) {
+		return;
+	}
+	flushBatch();
+	currentTexture = nullptr;
+	target->setSize(width, height);
+	GLint bound = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target->getFrameBufferID());
+	// Both attachments keep their names and formats; only their storage is specified again.
+	const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0_EXT, GL_DEPTH_ATTACHMENT_EXT};
+	for (GLenum attachment : attachments) {
+		GLint type = GL_NONE;
+		GLint name = 0;
+		glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, attachment,
+			GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, &type);
+		if (type != GL_TEXTURE) {
+			continue;
+		}
+		glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, attachment,
+			GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &name);
+		GLint internalFormat = GL_RGBA;
+		glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name));
+		glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
+		const bool depth = attachment == GL_DEPTH_ATTACHMENT_EXT;
+		const bool floating = internalFormat == GL_RGBA16F_ARB || internalFormat == GL_DEPTH_COMPONENT16;
+		glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, depth ? GL_DEPTH_COMPONENT : GL_RGBA,
+			floating ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+	}
+	glBindTexture(GL_TEXTURE_2D, 0);
+	if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+		Logger::error("A render target resized to %d x %d is incomplete", width, height);
+	}
+	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(bound));
+}
+
+void OpenGLRenderer::setTextureFiltering(Texture *texture, int filteringMode) {
+	OpenGLTexture *glTexture = static_cast<OpenGLTexture *>(texture);
+	if (!glTexture || glTexture->getFilteringMode() == filteringMode ||
+		(filteringMode != FILTER_NEAREST && filteringMode != FILTER_LINEAR)) {
+		return;
+	}
+	flushBatch();
+	const GLint filter = filteringMode == FILTER_NEAREST ? GL_NEAREST : GL_LINEAR;
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(GL_TEXTURE_2D, glTexture->getTextureID());
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+	glTexture->setFilteringMode(filteringMode);
+	knownUnit0Active = true;
+	currentTexture = texture;
+}
+
+bool OpenGLRenderer::drawsOpaque(Texture *texture) {
+	// A clamped texture sampled linearly mixes in the transparent border at its edges.
+	const OpenGLTexture *glTexture = static_cast<OpenGLTexture *>(texture);
+	return (glTexture->getFilteringMode() == FILTER_NEAREST || !texture->isClamped()) && texture->isOpaque();
 }
 
 void OpenGLRenderer::bindFrameBufferTexture(Texture *texture) {
@@ -745,11 +886,12 @@ void OpenGLRenderer::bindFrameBufferTexture(Texture *texture) {
 	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<OpenGLTexture *>(texture)->getFrameBufferID());
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 	currentFrameBufferTexture = texture;
+	targetBindCount++;
 }
 
 void OpenGLRenderer::unbindFramebuffers() {
 	flushBatch();
-	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+	glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBufferName());
 	currentFrameBufferTexture = nullptr;
 	if (previousFrameBufferTexture) {
 		bindFrameBufferTexture(previousFrameBufferTexture);
@@ -759,7 +901,15 @@ void OpenGLRenderer::unbindFramebuffers() {
 
 void OpenGLRenderer::drawScreenQuad(double width, double height) {
 	setOrthoMode(0, 0, false);
+	// The quad lies at one depth over a target cleared before it, or over 2D layers drawn at
+	// that depth: the depth test passes every fragment. setPerspectiveMode below turns it on
+	// again.
+	if (frameShortcuts) {
+		switchCapability(GL_DEPTH_TEST, false, knownDepthTest);
+	}
 	drawCallCount++;
+	screenQuadCount++;
+	frameDrawn();
 	colorKnown = false;
 	GLfloat qx = static_cast<GLfloat>(2.0 * width / viewportWidth - 1.0);
 	GLfloat qy = static_cast<GLfloat>(2.0 * height / viewportHeight - 1.0);
@@ -966,6 +1116,8 @@ void OpenGLRenderer::appendToBatch(int drawType) {
 	}
 	if (batchVertices.empty()) {
 		batchTexture = knownTexture2D == 1 ? currentTexture : nullptr;
+		batchUntextured = knownTexture2D == 0;
+		batchFullAlpha = true;
 	}
 
 	const unsigned short base = static_cast<unsigned short>(batchVertices.size());
@@ -996,6 +1148,7 @@ void OpenGLRenderer::appendToBatch(int drawType) {
 		v.g = vc[1];
 		v.b = vc[2];
 		v.a = vc[3];
+		batchFullAlpha = batchFullAlpha && vc[3] >= 1.0f;
 	}
 
 	const size_t firstIndex = batchIndices.size();
@@ -1036,11 +1189,33 @@ void OpenGLRenderer::flushBatch() {
 	// The vertices are already in eye space.
 	glLoadIdentity();
 	modelviewLoaded = modelview == Matrix4();
-	if (batchTexture) {
+	if (batchTexture && !(knownUnit0Active && currentTexture == batchTexture)) {
 		glActiveTexture(GL_TEXTURE0);
 		glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture *>(batchTexture)->getTextureID());
 		knownUnit0Active = true;
 		currentTexture = batchTexture;
+		textureBindCount++;
+	}
+	// Blending a fragment of alpha 1 over anything gives the fragment itself.
+	const bool unblended = frameShortcuts && batchFullAlpha && knownBlendMode >= 0 &&
+		(knownBlendMode == BLEND_ALPHA || knownBlendMode == BLEND_PREMULTIPLIED_ALPHA) &&
+		(batchTexture ? drawsOpaque(batchTexture) : batchUntextured);
+	if (batchObserver) {
+		DrawnBatch drawn;
+		drawn.vertices = &batchVertices.data()->x;
+		drawn.vertexCount = batchVertices.size();
+		drawn.indices = batchIndices.data();
+		drawn.indexCount = batchIndices.size();
+		drawn.texture = batchTexture;
+		drawn.blendingMode = knownBlendMode;
+		drawn.blended = !unblended;
+		drawn.alphaTest = knownAlphaTest == 1;
+		drawn.target = currentFrameBufferTexture;
+		batchObserver(drawn, batchObserverUser);
+	}
+	if (unblended) {
+		glDisable(GL_BLEND);
+		unblendedBatchCount++;
 	}
 	const BatchVertex *v = batchVertices.data();
 	const GLsizei stride = sizeof(BatchVertex);
@@ -1054,6 +1229,10 @@ void OpenGLRenderer::flushBatch() {
 	glEnableClientState(GL_COLOR_ARRAY);
 	glColorPointer(4, GL_FLOAT, stride, &v->r);
 	glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices.size()), GL_UNSIGNED_SHORT, batchIndices.data());
+	if (unblended) {
+		glEnable(GL_BLEND);
+	}
+	frameDrawn();
 	glDisableClientState(GL_VERTEX_ARRAY);
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 	glDisableClientState(GL_COLOR_ARRAY);
@@ -1112,6 +1291,7 @@ void OpenGLRenderer::drawArrays(int drawType) {
 	}
 	glDrawArrays(primitiveFor(drawType, renderMode), 0, verticesToDraw);
 	drawCallCount++;
+	frameDrawn();
 	verticesToDraw = 0;
 	glDisableClientState(GL_VERTEX_ARRAY);
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -1164,6 +1344,7 @@ void OpenGLRenderer::drawVertexBuffer(VertexBuffer *buffer, bool enableColorBuff
 
 	glDrawArrays(primitiveFor(glBuffer->getMeshType(), renderMode), 0, glBuffer->getVertexCount());
 	drawCallCount++;
+	frameDrawn();
 
 	glDisableClientState(GL_VERTEX_ARRAY);
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -1184,7 +1365,15 @@ Image *OpenGLRenderer::renderScreenToImage() {
 	if (xRes <= 0 || yRes <= 0) {
 		return new Image();
 	}
-	glReadBuffer(GL_FRONT);
+	// A scaled frame is read at its own size from its target, which holds it until the next frame.
+	GLint bound = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+	if (drawingScaled) {
+		glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBufferName());
+		glReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
+	} else {
+		glReadBuffer(GL_FRONT);
+	}
 	size_t bytes = static_cast<size_t>(xRes) * static_cast<size_t>(yRes) * 4;
 	char *block = static_cast<char *>(malloc(bytes));
 	if (!block) {
@@ -1194,6 +1383,9 @@ Image *OpenGLRenderer::renderScreenToImage() {
 	glReadPixels(0, 0, xRes, yRes, GL_RGBA, GL_UNSIGNED_BYTE, block);
 	Image *image = new Image(block, xRes, yRes, Image::IMAGE_RGBA);
 	free(block);
+	if (drawingScaled) {
+		glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(bound));
+	}
 	return image;
 }
 

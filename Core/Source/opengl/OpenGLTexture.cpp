@@ -67,6 +67,7 @@ void OpenGLTexture::recreateFromImageData() {
 	if (glTextureLoaded) {
 		glDeleteTextures(1, &textureID);
 	}
+	pixelsChanged();
 	glGenTextures(1, &textureID);
 	glBindTexture(GL_TEXTURE_2D, textureID);
 

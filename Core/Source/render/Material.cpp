@@ -70,6 +70,34 @@ ShaderBinding *Material::getShaderBinding(unsigned int index) const {
 
 void Material::addShaderRenderTarget(ShaderRenderTarget *renderTarget) { renderTargets.push_back(renderTarget); }
 
+void Material::fitRenderTargets(Renderer *renderer, int xRes, int yRes) {
+	if (!renderer || xRes <= 0 || yRes <= 0)
+		return;
+	for (ShaderRenderTarget *target : renderTargets) {
+		if (target->widthFraction <= 0.0 || target->heightFraction <= 0.0)
+			continue;
+		const double width = target->widthFraction * xRes;
+		const double height = target->heightFraction * yRes;
+		if (width == target->width && height == target->height)
+			continue;
+		target->width = width;
+		target->height = height;
+		if (target->texture && (static_cast<int>(width) < 1 || static_cast<int>(height) < 1))
+			continue;
+		if (target->texture)
+			renderer->resizeRenderTexture(target->texture, static_cast<int>(width), static_cast<int>(height));
+		for (ShaderBinding *binding : shaderBindings) {
+			for (unsigned int i = 0; i < binding->getNumRenderTargetBindings(); i++) {
+				RenderTargetBinding *targetBinding = binding->getRenderTargetBinding(i);
+				if (targetBinding->id == target->id) {
+					targetBinding->width = width;
+					targetBinding->height = height;
+				}
+			}
+		}
+	}
+}
+
 ShaderRenderTarget *Material::getShaderRenderTarget(unsigned int index) const {
 	return index < renderTargets.size() ? renderTargets[index] : nullptr;
 }

@@ -41,6 +41,21 @@ Renderer::Renderer() {
 	setAmbientColor(0.0, 0.0, 0.0);
 }
 
+Renderer::FrameCounts Renderer::getFrameCounts() const {
+	FrameCounts counts;
+	counts.drawCalls = drawCallCount;
+	counts.textureBinds = textureBindCount;
+	counts.targetBinds = targetBindCount;
+	counts.screenQuads = screenQuadCount;
+	counts.unblendedBatches = unblendedBatchCount;
+	counts.clears = frameClearCount;
+	return counts;
+}
+
+void Renderer::resizeRenderTexture(Texture *, int, int) {}
+
+void Renderer::setTextureFiltering(Texture *, int) {}
+
 Renderer::~Renderer() {}
 
 void Renderer::setClearColor(double r, double g, double b, double a) {

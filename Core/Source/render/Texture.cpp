@@ -66,6 +66,33 @@ void Texture::setImageData(Image *image) {
 	free(textureData);
 	textureData = allocatePixels(static_cast<size_t>(imageWidth), static_cast<size_t>(imageHeight), pixelSize,
 		image->getPixels());
+	opaqueState = -1;
+}
+
+void Texture::setEmptyPixels(int newWidth, int newHeight) {
+	width = newWidth > 0 ? newWidth : 0;
+	height = newHeight > 0 ? newHeight : 0;
+	free(textureData);
+	textureData = allocatePixels(static_cast<size_t>(width), static_cast<size_t>(height), pixelSize, nullptr);
+	opaqueState = -1;
+}
+
+bool Texture::isOpaque() {
+	if (opaqueState >= 0)
+		return opaqueState == 1;
+	bool opaque = textureData != nullptr && width > 0 && height > 0;
+	const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+	if (opaque && pixelSize == 4) {
+		const unsigned char *alpha = reinterpret_cast<const unsigned char *>(textureData) + 3;
+		for (size_t i = 0; i < pixels && opaque; i++)
+			opaque = alpha[i * 4] == 255;
+	} else if (opaque && pixelSize == 16) {
+		const float *rgba = reinterpret_cast<const float *>(textureData);
+		for (size_t i = 0; i < pixels && opaque; i++)
+			opaque = rgba[i * 4 + 3] >= 1.0f;
+	}
+	opaqueState = opaque ? 1 : 0;
+	return opaque;
 }
 
 void Texture::setResourcePath(const String &path) {

@@ -69,12 +69,18 @@ ShaderRenderTarget *renderTargetFromXML(TiXmlElement *target, Renderer *renderer
 	double yRes = renderer ? renderer->getYRes() : 0;
 	renderTarget->width = xRes;
 	renderTarget->height = yRes;
+	renderTarget->widthFraction = 1.0;
+	renderTarget->heightFraction = 1.0;
 	if (target->Attribute("width") && target->Attribute("height")) {
 		renderTarget->width = atof(target->Attribute("width"));
 		renderTarget->height = atof(target->Attribute("height"));
+		renderTarget->widthFraction = 0.0;
+		renderTarget->heightFraction = 0.0;
 		if (attribute(target, "sizeMode") == "normalized") {
-			renderTarget->width = std::min(renderTarget->width, 1.0) * xRes;
-			renderTarget->height = std::min(renderTarget->height, 1.0) * yRes;
+			renderTarget->widthFraction = std::min(renderTarget->width, 1.0);
+			renderTarget->heightFraction = std::min(renderTarget->height, 1.0);
+			renderTarget->width = renderTarget->widthFraction * xRes;
+			renderTarget->height = renderTarget->heightFraction * yRes;
 		}
 	}
 	// Sizes come from the file: only finite sizes a texture can have reach the renderer.

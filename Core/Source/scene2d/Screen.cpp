@@ -136,15 +136,35 @@ void Screen::clearScreenShader() {
 	}
 }
 
+void Screen::fitFilterTargets() {
+	const int width = renderer->getXRes();
+	const int height = renderer->getYRes();
+	if (width <= 0 || height <= 0)
+		return;
+	if (sceneTexture && (sceneTexture->getWidth() != width || sceneTexture->getHeight() != height))
+		renderer->resizeRenderTexture(sceneTexture, width, height);
+	filterMaterial->fitRenderTargets(renderer, width, height);
+}
+
 void Screen::drawFilter() {
 	if (!filterMaterial || !renderer)
 		return;
+	fitFilterTargets();
 
+	const unsigned int drawsBefore = renderer->getDrawCallCount();
 	renderer->bindFrameBufferTexture(sceneTexture);
 	Render();
 	renderer->unbindFramebuffers();
+	const bool shortcuts = renderer->hasFrameShortcuts();
+	if (shortcuts && skipEmptyFilter && renderer->getDrawCallCount() == drawsBefore)
+		return;
 
 	unsigned int passes = filterMaterial->getNumShaders();
+	// One pass over a picture of the window's size: the screen quad samples every texel at its
+	// centre, where nearest filtering gives what linear filtering gives, for less work.
+	const bool texelCentres = shortcuts && passes == 1 && sceneTexture &&
+		sceneTexture->getWidth() == renderer->getXRes() && sceneTexture->getHeight() == renderer->getYRes();
+	renderer->setTextureFiltering(sceneTexture, texelCentres ? Renderer::FILTER_NEAREST : Renderer::FILTER_LINEAR);
 	for (unsigned int i = 0; i < passes && i < filterBindings.size(); i++) {
 		renderer->applyMaterial(filterMaterial, filterBindings[i], i);
 		if (i == passes - 1) {

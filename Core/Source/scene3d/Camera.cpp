@@ -182,6 +182,15 @@ void Camera::drawFilter(Texture *targetTexture, double targetWidth, double targe
 	if (!filterMaterial || !r || filterBindings.empty())
 		return;
 
+	// Drawn on the frame, the filter's own targets follow the window's size.
+	if (!targetTexture && r->getXRes() > 0 && r->getYRes() > 0) {
+		for (Texture *target : {filterColorTarget, filterDepthTarget}) {
+			if (target && (target->getWidth() != r->getXRes() || target->getHeight() != r->getYRes()))
+				r->resizeRenderTexture(target, r->getXRes(), r->getYRes());
+		}
+		filterMaterial->fitRenderTargets(r, r->getXRes(), r->getYRes());
+	}
+
 	Texture *colorBuffer = targetTexture ? targetColorBuffer : filterColorTarget;
 	Texture *depthBuffer = targetTexture ? targetZBuffer : filterDepthTarget;
 	ShaderBinding *first = filterBindings[0];

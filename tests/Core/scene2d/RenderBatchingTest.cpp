@@ -202,6 +202,37 @@ TEST_F(RenderBatchingTest, TheMixedSceneIsTheSameFrameWithBatchingOnAndOff) {
 	EXPECT_EQ(gl->takeGLError(), 0u);
 }
 
+// The renderer's frame shortcuts leave out work that changes no pixel: the mixed scene (opaque
+// and translucent textures, added and multiplied blends, a clip box, a label, particles and a
+// one-pass screen shader) is the same frame to the bit with them on and off, while the opaque
+// batches go unblended and the frame is cleared once instead of twice.
+TEST_F(RenderBatchingTest, TheMixedSceneIsTheSameFrameWithTheFrameShortcutsOnAndOff) {
+	core = std::make_unique<TestCore>(60, kWidth, kHeight);
+	services->installModule(&module);
+	services->getFontManager()->registerFont("sans", KesTest::kDejaVuSans.c_str());
+	::testing::internal::CaptureStderr();
+	services->getResourceManager()->addArchive((std::string(KES_TEST_DATA_DIR) + "/screens").c_str());
+	services->getResourceManager()->addDirResource("invert", false);
+	::testing::internal::GetCapturedStderr();
+
+	std::vector<unsigned char> frames[2];
+	Renderer::FrameCounts counts[2];
+	for (int on = 0; on < 2; on++) {
+		renderer->setFrameShortcuts(on == 1);
+		frames[on] = drawMixedScene(true, nullptr);
+		counts[on] = renderer->getFrameCounts();
+	}
+	int count = 0;
+	const std::string where = differences(frames[0], frames[1], kWidth, 0, &count);
+	EXPECT_EQ(count, 0) << where;
+	EXPECT_EQ(counts[0].unblendedBatches, 0u);
+	EXPECT_GT(counts[1].unblendedBatches, 0u);
+	EXPECT_EQ(counts[0].clears, 2u);
+	EXPECT_EQ(counts[1].clears, 1u);
+	EXPECT_EQ(counts[1].screenQuads, 1u);
+	EXPECT_EQ(gl->takeGLError(), 0u);
+}
+
 // Draws of one texture and state gather into one call; a sprite of another texture or blend
 // mode between two of them breaks the run, and the later sprite still covers the earlier ones.
 TEST_F(RenderBatchingTest, RunsOfOneStateBecomeOneDrawAndAChangeKeepsTheOrder) {

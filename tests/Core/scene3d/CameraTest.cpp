@@ -128,4 +128,30 @@ TEST_F(CameraPixels, APostFilterRunsTheScenesImageThroughItsPassToTheWindow) {
 	EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 2), 255, 0, 0));
 }
 
+// The filter's targets were made at the window's size; after the window grows they grow too,
+// or the pass would stretch the lower-left part of the scene over the window.
+TEST_F(CameraPixels, APostFiltersTargetsFollowTheWindowSize) {
+	loadFilters();
+	core->resizeTo(kWidth / 2, kHeight / 2);
+	renderer->Resize(kWidth / 2, kHeight / 2);
+	Camera *camera = scene->getDefaultCamera();
+	camera->setPostFilter("SwapFilter");
+	ASSERT_TRUE(camera->hasFilterShader());
+	frame();
+	frame();
+	core->resizeTo(kWidth, kHeight);
+	renderer->Resize(kWidth, kHeight);
+	frame();
+	EXPECT_EQ(camera->getFilterColorTarget()->getWidth(), kWidth);
+	EXPECT_EQ(camera->getFilterColorTarget()->getHeight(), kHeight);
+	// The quad (1 unit at 3 units, 45 degrees) spans about 39 pixels in the middle: blue
+	// through the pass, black around it.
+	EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 2), 0, 0, 255));
+	EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 2 - 12), 0, 0, 255));
+	EXPECT_TRUE(pixelNear(readPixel(kWidth / 2 + 12, kHeight / 2), 0, 0, 255));
+	EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 2 + 30), 0, 0, 0));
+	EXPECT_TRUE(pixelNear(readPixel(kWidth / 2 + 30, kHeight / 2), 0, 0, 0));
+	EXPECT_TRUE(pixelNear(readPixel(2, 2), 0, 0, 0));
+}
+
 } // namespace

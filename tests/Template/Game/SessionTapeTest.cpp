@@ -171,7 +171,9 @@ TEST(VexmoorCommandLine, OptionsAreReadAndMistakesRefused) {
 	{
 		CommandLine line;
 		std::string error;
-		ASSERT_TRUE(line.parse({"--window", "800x450", "--record", "b.tape", "--hash-every", "30"}, error)) << error;
+		ASSERT_TRUE(line.parse({"--window", "800x450", "--record", "b.tape", "--hash-every", "30", "--low-res"}, error))
+			<< error;
+		EXPECT_TRUE(line.lowResolution);
 		EXPECT_EQ(line.width, 800);
 		EXPECT_EQ(line.height, 450);
 		EXPECT_EQ(line.recordFile, "b.tape");
@@ -320,14 +322,17 @@ TEST_F(SessionTapeEndToEnd, ARecordedSessionReplaysToTheSameFramesAndWorldEveryT
 	for (const std::string &body : recordedWorld)
 		EXPECT_NE(recording.find("\n" + body + "\n"), std::string::npos) << body;
 
-	// Two replays: each matches the recording's frame hashes and final world (or exits with 3),
-	// and their screenshots are the same bytes. The recording drew with batching; the second
-	// replay draws every sprite on its own, and the frames must not change.
-	std::vector<std::string> shots[2];
-	for (int i = 0; i < 2; i++) {
+	// Three replays: each matches the recording's frame hashes and final world (or exits with
+	// 3), and their screenshots are the same bytes. The recording drew with batching and the
+	// renderer's frame shortcuts; the second replay draws every sprite on its own, the third
+	// without the shortcuts (every batch blended, every pass run, the frame cleared twice), and
+	// the frames must not change.
+	std::vector<std::string> shots[3];
+	for (int i = 0; i < 3; i++) {
 		const fs::path dir = folder / ("shots" + std::to_string(i));
+		const char *environment[] = {"", "KES_RENDER_BATCHING=0", "KES_RENDER_SHORTCUTS=0"};
 		const ProgramRun run = runVexmoor("--replay '" + tapeFile.string() + "' --screenshot-every 120 '" + dir.string() + "'",
-			i == 1 ? "KES_RENDER_BATCHING=0" : "");
+			environment[i]);
 		EXPECT_EQ(run.status, 0) << run.output;
 		EXPECT_NE(run.output.find("Replayed 240 frames of " + tapeFile.string() +
 						  ": 4 frame hashes and the final world as recorded"),
@@ -340,6 +345,7 @@ TEST_F(SessionTapeEndToEnd, ARecordedSessionReplaysToTheSameFramesAndWorldEveryT
 		EXPECT_FALSE(fs::exists(dir / "frame-000060.png"));
 	}
 	EXPECT_EQ(shots[0], shots[1]);
+	EXPECT_EQ(shots[0], shots[2]);
 	EXPECT_NE(shots[0][0], shots[0][1]) << "the game moved between frames 120 and 240";
 }
 

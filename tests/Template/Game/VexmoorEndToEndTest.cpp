@@ -159,6 +159,77 @@ TEST_F(VexmoorEndToEnd, TheTitleTheSkyAndTheHeroShowOnTheFirstFrames) {
 	EXPECT_LT(scarf(hx - 140, hy - 24), heroRed / 3 + 1);
 }
 
+// A window that grows from 640 x 360 to 1280 x 720 (or is maximised) keeps its picture: the
+// screen shaders' pictures follow the window, so the sky, the ground and the hero show at the
+// new size in their places, and not a lower-left quarter blown up. With L the frames are drawn
+// 360 pixels tall and scaled up: the same picture.
+TEST_F(VexmoorEndToEnd, AWindowResizedTo1280x720KeepsTheSkyAndTheHeroAlsoAtTheLowResolution) {
+	ASSERT_TRUE(frames(4));
+	// The title faded by a first shot, and the world stopped, as in the first frames' test.
+	mouse(SDL_MOUSEMOTION, 600, 150);
+	mouse(SDL_MOUSEBUTTONDOWN, 600, 150);
+	ASSERT_TRUE(frames(3));
+	mouse(SDL_MOUSEBUTTONUP, 600, 150);
+	keyEvent(SDL_KEYDOWN, SDL_SCANCODE_0);
+	ASSERT_TRUE(frames(15));
+	keyEvent(SDL_KEYUP, SDL_SCANCODE_0);
+
+	// As maximising does: the window moves to the screen's corner and takes its new size.
+	SDL_SetWindowPosition(window, 0, 0);
+	SDL_SetWindowSize(window, 2 * kWidth, 2 * kHeight);
+	SDL_Event resized;
+	SDL_zero(resized);
+	resized.type = SDL_WINDOWEVENT;
+	resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+	resized.window.windowID = SDL_GetWindowID(window);
+	resized.window.data1 = 2 * kWidth;
+	resized.window.data2 = 2 * kHeight;
+	send(resized);
+	for (int lowResolution = 0; lowResolution < 2; lowResolution++) {
+		SCOPED_TRACE(lowResolution ? "low resolution" : "full resolution");
+		if (lowResolution)
+			press(SDL_SCANCODE_L);
+		ASSERT_TRUE(frames(3));
+		ASSERT_EQ(core->getXRes(), 2 * kWidth);
+		WindowPicture big(window);
+		ASSERT_EQ(big.width, 2 * kWidth);
+		ASSERT_EQ(big.height, 2 * kHeight);
+		// The dusk sky along the top edge, right across.
+		for (int x : {20, 640, 1260}) {
+			const Rgb sky = big.at(x, 2);
+			EXPECT_NEAR(sky.r, 38, 14) << x;
+			EXPECT_NEAR(sky.g, 30, 14) << x;
+			EXPECT_NEAR(sky.b, 62, 14) << x;
+		}
+		// Turf along the ground's top edge, now at twice the height.
+		int turf = 0;
+		for (int x = 0; x < 2 * kWidth; x += 8) {
+			Rgb p = big.at(x, 2 * py(24));
+			turf += (p.g > p.b && p.g > 60) ? 1 : 0;
+		}
+		EXPECT_GT(turf, kWidth / 8 / 2);
+		// The hero's red scarf in the hero's box, at twice the size, and not beside it.
+		const Kestrune::Vector3 at = hero()->getPosition();
+		const int hx = 2 * px(at.x), hy = 2 * py(at.y);
+		auto scarf = [&](int x0, int y0) {
+			int n = 0;
+			for (int y = y0; y < y0 + 80; y++)
+				for (int x = x0; x < x0 + 80; x++) {
+					Rgb p = big.at(std::max(0, std::min(2 * kWidth - 1, x)), std::max(0, std::min(2 * kHeight - 1, y)));
+					n += (p.r > 140 && p.g < 80 && p.b < 80) ? 1 : 0;
+				}
+			return n;
+		};
+		const int heroRed = scarf(hx - 40, hy - 48);
+		EXPECT_GT(heroRed, 24) << "hero at window (" << hx << ", " << hy << ")";
+		EXPECT_LT(scarf(hx - 280, hy - 48), heroRed / 3 + 1);
+	}
+	EXPECT_TRUE(lowResolution);
+	press(SDL_SCANCODE_L);
+	ASSERT_TRUE(frames(1));
+	EXPECT_FALSE(lowResolution);
+}
+
 TEST_F(VexmoorEndToEnd, DMovesTheHeroAheadAndWJumps) {
 	ASSERT_TRUE(frames(45)); // landed and running with the world
 	const double startX = hero()->getPosition().x;
