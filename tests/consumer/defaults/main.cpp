@@ -5,6 +5,7 @@
 
 #include "Kestrune.h"
 #include "KesSDLCore.h"
+#include "KestruneAppDelegate.h"
 
 #include <cstdio>
 #include <vector>
@@ -61,6 +62,8 @@ int main() {
 				const unsigned char *p = tap.at(x, y);
 				labelInk += p[0] > 200 && p[1] > 200 && p[2] > 200;
 			}
+		// 8 squares of each colour, 4 x 4 pixels; the host's linear filtering blends their
+		// edges, so about the inner 3 x 3 of each come out pure.
 		for (int y = 10; y < 26; y++)
 			for (int x = 240; x < 256; x++) {
 				const unsigned char *p = tap.at(x, y);
@@ -80,5 +83,5 @@ int main() {
 	delete label;
 	delete screen;
 	delete core;
-	return fontFound && labelInk > 150 && magenta >= 100 && black >= 100 && soundFound ? 0 : 1;
+	return fontFound && labelInk > 150 && magenta >= 48 && black >= 48 && soundFound ? 0 : 1;
 }
