@@ -22,6 +22,10 @@ set_target_properties(KestruneHost PROPERTIES EXPORT_NAME Host)
 install(EXPORT KestruneTargets NAMESPACE Kestrune:: DESTINATION ${KES_CMAKE_PACKAGE_DIR}
   COMPONENT development)
 
+# The library carries DejaVu Sans (the default font); its licence goes with it.
+install(FILES /usr/share/doc/fonts-dejavu-core/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  RENAME DejaVuSans-LICENSE.txt COMPONENT development)
+
 if(KES_BUILD_TOOLS)
   install(TARGETS kes-object kes-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()

@@ -25,6 +25,12 @@ public:
 	FontManager(const FontManager &) = delete;
 	FontManager &operator=(const FontManager &) = delete;
 
+	/// The name the built-in default font answers to in getFontForLabel.
+	static const char *const DEFAULT_FONT_NAME;
+	/// The file of the built-in default font: DejaVu Sans, carried inside the engine's library
+	/// (a file of that path in the data tree or the working folder takes its place).
+	static const char *const DEFAULT_FONT_FILE;
+
 	/// Loads the file as a font and appends it under fontName when the file could be read,
 	/// even when FreeType rejected it (the font is then registered but invalid). A missing
 	/// file registers nothing.
@@ -33,6 +39,22 @@ public:
 	/// null only when no font is registered. Owned by the manager. A name asked for and not
 	/// registered gets one warning, the first time.
 	Font *getFontByName(const String &fontName) const;
+	/// The engine's default font, DejaVu Sans (DEFAULT_FONT_FILE): loaded on first use and kept
+	/// by the manager, outside the registered entries. Owned by the manager.
+	Font *getDefaultFont() const;
+	/// The font a label asks for by name: the registered font of exactly that name; the default
+	/// font for an empty name or DEFAULT_FONT_NAME; for any other name the default font too,
+	/// with one warning line for each such name. Owned by the manager; never null.
+	Font *getFontForLabel(const String &fontName) const;
+	/// Appends a registered font to the fallback list: when a label's font has no glyph for a
+	/// character, the fallback fonts are asked in the order they were added, and the default
+	/// font last. A name not registered logs a warning and adds nothing.
+	void addFallbackFont(const String &fontName);
+	/// Empties the fallback list (the default font stays the last fallback).
+	void clearFallbackFonts();
+	/// The fonts a label falls back to, in order: the fallback list, then the default font.
+	/// Owned by the manager.
+	std::vector<Font *> getFallbackFonts() const;
 	unsigned int getNumFonts() const { return (unsigned int)entries.size(); }
 	/// The entry at index, or null past the end. Valid until the entry is removed.
 	FontEntry *getFontEntryByIndex(unsigned int index) const;
@@ -45,6 +67,9 @@ public:
 protected:
 	std::vector<FontEntry *> entries; ///< Owned, with their fonts; registration order.
 	mutable std::vector<String> missingNames; ///< Names asked for and not registered, warned of.
+	mutable std::vector<String> missingLabelNames; ///< Likewise for getFontForLabel.
+	std::vector<String> fallbackNames; ///< Registered font names, in fallback order.
+	mutable Font *defaultFont; ///< Owned; loaded on first use.
 };
 
 } // namespace Kestrune

@@ -22,7 +22,7 @@ struct GlyphPosition {
 	int y;
 };
 
-/// The shaped glyphs of one string.
+/// The shaped glyphs of one string, in visual order (left to right as drawn).
 class GlyphData {
 public:
 	GlyphData();
@@ -35,8 +35,16 @@ public:
 
 	std::vector<FT_Glyph> glyphs;          ///< Owned; numGlyphs of them are used.
 	std::vector<GlyphPosition> positions;  ///< One per glyph.
+	std::vector<unsigned int> glyphIndices; ///< One per glyph: its index in its font.
+	std::vector<Font *> glyphFonts;         ///< One per glyph: the font it came from; not owned.
 	int numGlyphs;
 	int trailingAdvance; ///< Pixels: the advance of a space or tab that ends the string.
+	/// True when the text went through HarfBuzz (bidi runs, joining, reordering, fallback
+	/// fonts); false when it took the direct path of one glyph per character.
+	bool shaped;
+	/// The pixel height the glyphs were loaded at: the label's size, or the nearest strike of a
+	/// font of fixed bitmap sizes (the label then scales its image to its size).
+	int glyphSize;
 };
 
 /// A colour for the glyphs rangeStart to rangeEnd (inclusive glyph indices).
@@ -52,6 +60,13 @@ public:
 /// A line of text rasterised with FreeType into an RGBA image, in one font at one pixel size.
 /// The image is exactly as large as the glyph boxes of the text (plus a trailing space's
 /// advance); it is redrawn only by setText.
+///
+/// Text that needs shaping (right-to-left or joining scripts such as Arabic and Hebrew, scripts
+/// whose letters combine or reorder such as Devanagari, combining marks, or a character the
+/// font lacks) is shaped with HarfBuzz in bidi runs (FriBidi), and each character the font has
+/// no glyph for comes from the first fallback font that has one. Other text (Latin, Greek,
+/// Cyrillic, punctuation and symbols, all in the font) takes a faster direct path: one glyph
+/// per character with the font's kerning table, as before shaping existed.
 class Label : public Image {
 public:
 	static constexpr int AA_GRAY = 0;         ///< 8-bit coverage, light hinting
@@ -61,6 +76,10 @@ public:
 	/// @param font not owned; may be null or invalid (the label then stays an empty image).
 	/// @param size pixel height handed to FreeType.
 	Label(Font *font, const String &text, int size, int antialiasMode, bool premultiplyAlpha);
+	/// As above, with the fonts asked for characters the font has no glyph for, in order
+	/// (not owned; they must outlive the label).
+	Label(Font *font, const std::vector<Font *> &fallbackFonts, const String &text, int size, int antialiasMode,
+		bool premultiplyAlpha);
 	/// Releases the glyphs.
 	virtual ~Label();
 
@@ -73,6 +92,17 @@ public:
 	Font *getFont() const { return font; }
 	/// Not owned; null is ignored. Takes effect at the next setText.
 	void setFont(Font *newFont);
+	/// The fonts asked, in order, for a character the font lacks (not owned; they must outlive
+	/// the label). Takes effect at the next setText.
+	void setFallbackFonts(const std::vector<Font *> &fonts) { fallbackFonts = fonts; }
+	const std::vector<Font *> &getFallbackFonts() const { return fallbackFonts; }
+	/// When set, every text is shaped with HarfBuzz, so OpenType kerning and ligatures apply to
+	/// Latin text too; off by default (the direct path is faster and draws such text as it
+	/// always has). Takes effect at the next setText.
+	void setAlwaysShape(bool always) { alwaysShape = always; }
+	bool getAlwaysShape() const { return alwaysShape; }
+	/// The glyphs of the current text, in visual order.
+	const GlyphData &getGlyphData() const { return glyphData; }
 	int getSize() const { return size; }
 	/// Takes effect at the next setText.
 	void setSize(int newSize) { size = newSize; }
@@ -90,7 +120,8 @@ public:
 	int getTextWidthForString(const String &text);
 	int getTextHeightForString(const String &text);
 
-	/// Shapes text into data (released and refilled) with the label's font, size and mode.
+	/// Shapes text into data (released and refilled) with the label's font, fallback fonts,
+	/// size and mode.
 	void precacheGlyphs(String text, GlyphData *data);
 	/// xMin, yMin, xMax + trailing advance, yMax of the glyph boxes in pixels (y up from the
 	/// baseline); all 0 for an empty set.
@@ -105,12 +136,22 @@ public:
 	/// Draws one glyph bitmap in the label's anti-alias mode: its top row goes to the stored
 	/// image row topRow (rows are stored bottom-up, so later bitmap rows go to lower stored
 	/// rows) and its left column to image column x. Honours the bitmap's pixel mode (8-bit
-	/// grey or 1-bit mono, as embedded bitmap strikes give in any mode) and its pitch (a
-	/// negative pitch means the rows are stored bottom-up); every write is clipped to the image.
+	/// grey or 1-bit mono, as embedded bitmap strikes give in any mode; colour BGRA strikes of
+	/// emoji fonts keep their own colours, tinted by color) and its pitch (a negative pitch
+	/// means the rows are stored bottom-up); every write is clipped to the image.
 	void drawBitmap(const FT_Bitmap *bitmap, int x, int topRow, Color color);
 
 protected:
+	/// The direct path: one glyph per character of the label's font, with its kerning table.
+	void loadGlyphsDirectly(const std::wstring &codes, GlyphData *data);
+	/// The shaped path: bidi runs, fallback fonts and HarfBuzz.
+	void loadGlyphsShaped(const std::wstring &codes, GlyphData *data);
+	/// Scales the image drawn at the strike size glyphSize of a bitmap font to the label's size.
+	void scaleToSize(int glyphSize);
+
 	GlyphData glyphData;
+	std::vector<Font *> fallbackFonts; ///< Not owned.
+	bool alwaysShape;
 	std::vector<ColorRange> colorRanges;
 	String text;
 	Font *font; ///< Not owned.

@@ -39,7 +39,8 @@ public:
 
 	/// Lines less serious than `level` are dropped (LEVEL_WARNING keeps warnings and errors).
 	/// Until the first call the level comes from the environment variable KESTRUNE_LOG
-	/// ("error", "warning" or "info", read once); without it every line is written.
+	/// ("error", "warning" or "info", read once); without it the level is LEVEL_WARNING, so
+	/// progress lines (info) are written only when asked for.
 	static void setLevel(Level level);
 	static Level getLevel();
 	/// Sends the lines to `file` (not owned: must stay open while it is set; flushed after

@@ -40,12 +40,14 @@ public:
 	MaterialManager &operator=(const MaterialManager &) = delete;
 
 	/// The held texture loaded from exactly fileName, or a new one from the PNG file (premultiplied
-	/// when premultiplyAlpha is set). When the image cannot be loaded, returns the held texture
-	/// loaded from "default/default.png", or null when there is none, and logs one error line
-	/// naming the file, the cause and the fallback: "data/nope.png: no such file; using
-	/// default/default.png instead" (or "...; the fallback default/default.png is not loaded
-	/// either"). A file that fell back once is not read again: later requests for it get the
-	/// fallback at once, without another line.
+	/// when premultiplyAlpha is set). When the image cannot be loaded, returns the fallback
+	/// texture and logs one error line naming the file, the cause and the fallback:
+	/// "data/nope.png: no such file; using default/default.png instead". The fallback is the held
+	/// texture loaded from "default/default.png"; when none is held, that file is loaded now, and
+	/// when there is no such file, the engine's own picture (16 × 16, magenta and black squares)
+	/// is held under that name. Only without a renderer is there no fallback (null, and "...; the
+	/// fallback default/default.png is not loaded either"). A file that fell back once is not read
+	/// again: later requests for it get the fallback at once, without another line.
 	Texture *createTextureFromFile(const String &fileName, bool clamp, bool createMipmaps);
 	/// A new held texture from a copy of data (width × height pixels of the image pixel type).
 	Texture *createTexture(int width, int height, char *data, bool clamp, bool createMipmaps, int type);
@@ -109,6 +111,9 @@ public:
 	bool premultiplyAlpha;
 
 protected:
+	/// The held "default/default.png", loaded or made now when not held; null without a renderer.
+	Texture *fallbackTexture();
+
 	std::vector<Texture *> textures;               ///< Owned.
 	std::vector<String> failedTexturePaths;         ///< Files that fell back to the default texture.
 	std::vector<Material *> materials;             ///< Owned.

@@ -12,13 +12,14 @@ class TiXmlDocument;
 
 namespace Kestrune {
 
-/// An open file, either a plain file of the operating system or a file inside the PhysicsFS
-/// virtual file system. Returned by `OSBasics::open`; owned by the caller until
+/// An open file: a plain file of the operating system, a file inside the PhysicsFS virtual
+/// file system, or one of the few files the engine carries inside its library. Returned by `OSBasics::open`; owned by the caller until
 /// `OSBasics::close`, which closes the underlying handle and deletes this object.
 class OSFILE : public KesBase {
 public:
 	static constexpr int TYPE_FILE = 0;         ///< plain file; `file` is set
 	static constexpr int TYPE_ARCHIVE_FILE = 1; ///< virtual file; `physFSFile` is set
+	static constexpr int TYPE_BUILTIN_FILE = 2; ///< a file of the engine's own, read-only; `builtinData` is set
 
 	OSFILE();
 
@@ -29,6 +30,9 @@ public:
 	int fileType;
 	FILE *file;              ///< Owned; closed by `OSBasics::close`. Used when fileType is TYPE_FILE.
 	PHYSFS_File *physFSFile; ///< Owned; closed by `OSBasics::close`. Used when fileType is TYPE_ARCHIVE_FILE.
+	const unsigned char *builtinData; ///< Not owned (lives as long as the program). TYPE_BUILTIN_FILE.
+	size_t builtinSize;     ///< Bytes of builtinData.
+	size_t builtinPosition; ///< The read position in builtinData.
 };
 
 /// One entry of a listed folder, in either world. A plain value.
@@ -63,7 +67,9 @@ public:
 	/// Opens `path`. A path that exists in the virtual file system as a file is opened there
 	/// whatever the mode ("a" appends, "w" writes, anything else reads; writing needs a
 	/// PhysicsFS write folder) and the plain file system is then not tried. Otherwise `fopen`
-	/// with `mode` unchanged.
+	/// with `mode` unchanged. When neither has the file and the mode reads, the engine's own
+	/// files are the last resort: "default/default.wav" (a short blip) and
+	/// "default/DejaVuSans.ttf" (the default font) are always found.
 	/// @return a new handle owned by the caller (release with `close`), or null on failure.
 	static OSFILE *open(const String &path, const String &mode);
 	/// Closes the handle and deletes it. Null is ignored.

@@ -12,8 +12,10 @@ class Label;
 /// pixel).
 class SceneLabel : public ScenePrimitive {
 public:
-	/// A label in the registered font of that name (the font manager's first font when there is
-	/// no such name) at a pixel size, drawn at `scale` scene units per pixel.
+	/// A label in the registered font of that name (the engine's default font, DejaVu Sans, for
+	/// an empty name, and with one warning for a name no font has) at a pixel size, drawn at
+	/// `scale` scene units per pixel; characters the font lacks come from the font manager's
+	/// fallback fonts.
 	/// @param antialiasMode Label::AA_* code.
 	SceneLabel(const String &fontName, const String &text, int size, double scale, int antialiasMode,
 		bool premultiplyAlpha);

@@ -14,15 +14,21 @@ class ScreenImage;
 /// shadow. Top-left mode; its colour does not tint the shadow.
 class ScreenLabel : public ScreenShape {
 public:
+	/// A label in the engine's default font, DejaVu Sans, antialiased: no font needs registering.
 	/// @param size pixel height of the font.
-	/// @param fontName looked up in the font manager (the first registered font when no font
-	///        has that name). With no font, or one FreeType rejected, the label draws nothing.
+	ScreenLabel(const String &text, int size);
+	/// @param size pixel height of the font.
+	/// @param fontName looked up in the font manager: a font registered under that name; the
+	///        engine's default font (DejaVu Sans) for an empty name, and for a name no font has,
+	///        with one warning line per such name. With a font FreeType rejected the label draws
+	///        nothing. Characters the font lacks come from the manager's fallback fonts.
 	/// @param amode Label::AA_GRAY, AA_MONO or AA_GRAY_BOOSTED.
 	ScreenLabel(const String &text, int size, const String &fontName, int amode, bool premultiplyAlpha);
 	/// Deletes the label, the drop shadow, and the textures made for them.
 	virtual ~ScreenLabel();
 
-	/// Re-rasterises the text and replaces the texture; the entity takes the new image size.
+	/// Re-rasterises the text (with the font manager's current fallback fonts) and replaces the
+	/// texture; the entity takes the new image size.
 	void setText(const String &text);
 	const String &getText() const;
 	/// Owned by this entity.

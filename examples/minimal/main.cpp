@@ -34,9 +34,10 @@ public:
 		sprite->setPosition(320, 200);
 		screen->addChild(sprite);
 
-		// A label in a TrueType font registered under a name of our choice.
-		CoreServices::getInstance()->getFontManager()->registerFont("sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-		label = new ScreenLabel("Hello from Kestrune. Esc quits.", 20, "sans", Label::AA_GRAY, false);
+		// A label in the engine's default font, DejaVu Sans. For another font, register its file
+		// under a name and pass the name: registerFont("title", "fonts/Title.ttf") on
+		// CoreServices::getInstance()->getFontManager(), then ScreenLabel(text, 20, "title", ...).
+		label = new ScreenLabel("Hello from Kestrune. Esc quits.", 20);
 		label->setPosition(20, 20);
 		screen->addChild(label);
 	}

@@ -1,5 +1,6 @@
 # The engine used as a library, three ways, each building and running the first program
-# (examples/minimal) for a few frames on the current display:
+# (examples/minimal) for a few frames on the current display (and, installed, a program that
+# relies on the default font and fallbacks, tests/consumer/defaults):
 #   1. installed with `cmake --install` into a scratch prefix, found with find_package(Kestrune);
 #   2. the same prefix through pkg-config (kestrune.pc);
 #   3. built from source inside another project with add_subdirectory (no GoogleTest allowed).
@@ -50,6 +51,17 @@ run("configure against the installed package" ${CMAKE_COMMAND} -S "${SOURCE}/exa
   "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON")
 run("build against the installed package" ${CMAKE_COMMAND} --build "${WORK}/installed")
 run("run the program built against the installed package" "${WORK}/installed/minimal" 20)
+
+# What the engine carries travels with the install: a program with no data of its own draws a
+# label in the default font, the fallback picture and plays the fallback sound.
+run("configure the defaults program" ${CMAKE_COMMAND} -S "${SOURCE}/tests/consumer/defaults"
+  -B "${WORK}/defaults" -G "${GENERATOR}" ${compilers} -DCMAKE_PREFIX_PATH=${prefix}
+  "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON")
+run("build the defaults program" ${CMAKE_COMMAND} --build "${WORK}/defaults")
+run("run the defaults program" "${WORK}/defaults/defaults")
+if(NOT EXISTS "${prefix}/share/doc/Kestrune/DejaVuSans-LICENSE.txt")
+  message(FATAL_ERROR "the install has no licence for the default font")
+endif()
 
 # Without a display the program says so and fails instead of running invisibly.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY "${WORK}/installed/minimal" 20

@@ -12,6 +12,11 @@ inline const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuS
 inline const std::string kDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 /// League Spartan Bold (fonts-league-spartan): an OpenType (CFF) display face.
 inline const std::string kLeagueSpartanBold = "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf";
+/// Lohit Devanagari (fonts-lohit-deva): OpenType Devanagari shaping (conjuncts, reordering).
+inline const std::string kDevanagariFont = "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf";
+/// Noto Color Emoji (fonts-noto-color-emoji): colour bitmap strikes of one size (109 pixels)
+/// and no outlines.
+inline const std::string kColorEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 /// An 8-pixel bitmap-only font (1-bit rows): "A" is an 8 × 8 box with ink in its top four
 /// rows, "B" one with ink in its left four columns; both advance 8 pixels.
 inline const std::string kTinyBitmapFont = std::string(KES_TEST_DATA_DIR) + "/fonts/tiny8.bdf";

@@ -46,4 +46,19 @@ private:
 	}
 };
 
+/// Sets the logger's level while it lives and puts the previous one back when destroyed. The
+/// engine writes progress (info) lines only when asked for: a test that reads them asks.
+class LogLevel {
+public:
+	explicit LogLevel(Kestrune::Logger::Level level) : previous(Kestrune::Logger::getLevel()) {
+		Kestrune::Logger::setLevel(level);
+	}
+	~LogLevel() { Kestrune::Logger::setLevel(previous); }
+	LogLevel(const LogLevel &) = delete;
+	LogLevel &operator=(const LogLevel &) = delete;
+
+private:
+	Kestrune::Logger::Level previous;
+};
+
 } // namespace KesTest

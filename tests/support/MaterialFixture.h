@@ -4,6 +4,7 @@
 // (tests/data/materials) mounted and scanned the way the game scans its data tree.
 
 #include "GLTestContext.h"
+#include "LogLines.h"
 
 #include "KesCoreServices.h"
 #include "KesGLSLShaderModule.h"
@@ -19,6 +20,8 @@ namespace KesTest {
 
 class MaterialLibraryTest : public GLTest {
 protected:
+	/// The tests read the scans' progress (info) lines.
+	LogLevel progressLines{Kestrune::Logger::LEVEL_INFO};
 	/// The mounted folder: default/default.png, tex/*.png, shaders/*.vert|frag and shaders/test.mat.
 	static std::string libraryFolder() { return std::string(KES_TEST_DATA_DIR) + "/materials"; }
 

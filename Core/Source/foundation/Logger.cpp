@@ -29,8 +29,8 @@ Logger::Level levelFromEnvironment(Logger::Level fallback, std::string *unknown)
 
 /// Everything the logger keeps, made on first use (so the environment is read then, once).
 struct LoggerState {
-	LoggerState() : threshold(Logger::LEVEL_INFO), output(nullptr), handler(nullptr), user(nullptr) {
-		threshold = levelFromEnvironment(Logger::LEVEL_INFO, &unknownLevel);
+	LoggerState() : threshold(Logger::LEVEL_WARNING), output(nullptr), handler(nullptr), user(nullptr) {
+		threshold = levelFromEnvironment(Logger::LEVEL_WARNING, &unknownLevel);
 	}
 
 	/// Guards the settings and the writing; recursive so that a handler may log.

@@ -1,6 +1,7 @@
 #include "KesOSBasics.h"
 
 #include "KesLogger.h"
+#include "BuiltinFiles.h"
 #include "XMLNesting.h"
 
 #include <algorithm>
@@ -37,7 +38,9 @@ String systemError(int code) {
 
 // --- OSFILE -------------------------------------------------------------------------------
 
-OSFILE::OSFILE() : fileType(TYPE_FILE), file(nullptr), physFSFile(nullptr) {}
+OSFILE::OSFILE()
+	: fileType(TYPE_FILE), file(nullptr), physFSFile(nullptr), builtinData(nullptr), builtinSize(0),
+	  builtinPosition(0) {}
 
 void OSFILE::debugDump() {
 	long position = OSBasics::tell(this);
@@ -121,7 +124,19 @@ OSFILE *OSBasics::open(const String &path, const String &mode) {
 	    ::stat(path.c_str(), &diskStat) == 0 && !S_ISREG(diskStat.st_mode))
 		return nullptr;
 	FILE *stream = fopen(path.c_str(), mode.c_str());
-	if (!stream) return nullptr;
+	if (!stream) {
+		// The engine's own files are the last resort, for reading only.
+		const BuiltinFile *builtin = mode.find("w") == String::npos && mode.find("a") == String::npos &&
+		                                    mode.find("+") == String::npos
+		                                ? findBuiltinFile(path)
+		                                : nullptr;
+		if (!builtin) return nullptr;
+		OSFILE *file = new OSFILE();
+		file->fileType = OSFILE::TYPE_BUILTIN_FILE;
+		file->builtinData = builtin->data;
+		file->builtinSize = builtin->size;
+		return file;
+	}
 	OSFILE *file = new OSFILE();
 	file->fileType = OSFILE::TYPE_FILE;
 	file->file = stream;
@@ -133,6 +148,8 @@ int OSBasics::close(OSFILE *file) {
 	int result = 0;
 	if (file->fileType == OSFILE::TYPE_ARCHIVE_FILE) {
 		if (file->physFSFile) result = PHYSFS_close(file->physFSFile) ? 0 : EOF;
+	} else if (file->fileType == OSFILE::TYPE_BUILTIN_FILE) {
+		// Nothing to release: the bytes live as long as the program.
 	} else if (file->file) {
 		result = fclose(file->file);
 	}
@@ -148,6 +165,12 @@ size_t OSBasics::read(void *buffer, size_t size, size_t count, OSFILE *file) {
 		if (bytes <= 0) return 0;
 		return (size_t)bytes / size;
 	}
+	if (file->fileType == OSFILE::TYPE_BUILTIN_FILE) {
+		size_t whole = std::min(count, (file->builtinSize - file->builtinPosition) / size);
+		memcpy(buffer, file->builtinData + file->builtinPosition, whole * size);
+		file->builtinPosition += whole * size;
+		return whole;
+	}
 	return fread(buffer, size, count, file->file);
 }
 
@@ -159,12 +182,23 @@ size_t OSBasics::write(const void *data, size_t size, size_t count, OSFILE *file
 		if (bytes <= 0) return 0;
 		return (size_t)bytes / size;
 	}
+	if (file->fileType == OSFILE::TYPE_BUILTIN_FILE) return 0;
 	return fwrite(data, size, count, file->file);
 }
 
 int OSBasics::seek(OSFILE *file, long offset, int whence) {
 	if (!file) return -1;
 	if (file->fileType == OSFILE::TYPE_FILE) return fseek(file->file, offset, whence) == 0 ? 0 : -1;
+	if (file->fileType == OSFILE::TYPE_BUILTIN_FILE) {
+		long long base = whence == SEEK_SET ? 0
+		                 : whence == SEEK_CUR ? (long long)file->builtinPosition
+		                 : whence == SEEK_END ? (long long)file->builtinSize
+		                                      : -1;
+		long long target = base + offset;
+		if (base < 0 || target < 0 || target > (long long)file->builtinSize) return -1;
+		file->builtinPosition = (size_t)target;
+		return 0;
+	}
 
 	PHYSFS_sint64 base;
 	switch (whence) {
@@ -182,6 +216,7 @@ int OSBasics::seek(OSFILE *file, long offset, int whence) {
 long OSBasics::tell(OSFILE *file) {
 	if (!file) return -1;
 	if (file->fileType == OSFILE::TYPE_ARCHIVE_FILE) return (long)PHYSFS_tell(file->physFSFile);
+	if (file->fileType == OSFILE::TYPE_BUILTIN_FILE) return (long)file->builtinPosition;
 	return ftell(file->file);
 }
 

@@ -221,7 +221,7 @@ Texture *MaterialManager::createTextureFromFile(const String &fileName, bool cla
 		return held;
 	const String fallbackName = ResourceManager::DEFAULT_TEXTURE;
 	if (std::find(failedTexturePaths.begin(), failedTexturePaths.end(), fileName) != failedTexturePaths.end())
-		return getTextureByResourcePath(fallbackName);
+		return fallbackTexture();
 
 	Renderer *renderer = currentRenderer();
 	Image image;
@@ -246,7 +246,7 @@ Texture *MaterialManager::createTextureFromFile(const String &fileName, bool cla
 	}
 	// One line names the file, the cause and what is drawn instead; once there is a fallback to
 	// draw, the file is not tried again.
-	Texture *fallback = fileName == fallbackName ? nullptr : getTextureByResourcePath(fallbackName);
+	Texture *fallback = fileName == fallbackName ? nullptr : fallbackTexture();
 	if (fallback) {
 		failedTexturePaths.push_back(fileName);
 		Logger::error("%s: %s; using %s instead", fileName.c_str(), why.c_str(), fallbackName.c_str());
@@ -257,6 +257,34 @@ Texture *MaterialManager::createTextureFromFile(const String &fileName, bool cla
 			fallbackName.c_str());
 	}
 	return fallback;
+}
+
+Texture *MaterialManager::fallbackTexture() {
+	const String fallbackName = ResourceManager::DEFAULT_TEXTURE;
+	if (Texture *held = getTextureByResourcePath(fallbackName)) return held;
+	Renderer *renderer = currentRenderer();
+	if (!renderer) return nullptr;
+	// A program without the file (one built against an installed engine, say) still gets a
+	// picture that shows where a file is missing.
+	Image image;
+	if (!image.tryLoadPNG(fallbackName)) {
+		image.setPixelType(Image::IMAGE_RGBA);
+		image.createEmpty(16, 16);
+		// Rows are stored bottom-up: the top-left square, (0, 15), is magenta.
+		for (int y = 0; y < 16; y++)
+			for (int x = 0; x < 16; x++) {
+				bool magenta = ((x / 4) + ((15 - y) / 4)) % 2 == 0;
+				image.setPixel(x, y, magenta ? 1.0 : 0.0, 0.0, magenta ? 1.0 : 0.0, 1.0);
+			}
+	} else if (premultiplyAlpha) {
+		image.premultiplyAlpha();
+	}
+	Texture *texture = renderer->createTexture(image.getWidth(), image.getHeight(), image.getPixels(), false, true,
+		Image::IMAGE_RGBA);
+	if (!texture) return nullptr;
+	texture->setResourcePath(fallbackName);
+	textures.push_back(texture);
+	return texture;
 }
 
 Texture *MaterialManager::createTexture(int width, int height, char *data, bool clamp, bool createMipmaps,

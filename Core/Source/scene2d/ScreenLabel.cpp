@@ -11,11 +11,14 @@
 
 namespace Kestrune {
 
+ScreenLabel::ScreenLabel(const String &text, int size) : ScreenLabel(text, size, String(), Label::AA_GRAY, false) {}
+
 ScreenLabel::ScreenLabel(const String &text, int size, const String &fontName, int amode, bool premultiplyAlpha)
 	: ScreenShape(SHAPE_RECT, 1, 1, 0, 0), positionAtBaseline(true), label(nullptr), dropShadow(nullptr) {
 	FontManager *fonts = CoreServices::getInstance()->getFontManager();
-	Font *font = fonts ? fonts->getFontByName(fontName) : nullptr;
-	label = new Label(font, text, size, amode, premultiplyAlpha);
+	Font *font = fonts ? fonts->getFontForLabel(fontName) : nullptr;
+	label = new Label(font, fonts ? fonts->getFallbackFonts() : std::vector<Font *>(), text, size, amode,
+		premultiplyAlpha);
 	updateTexture();
 	positionMode = POSITION_TOPLEFT;
 	colorAffectsChildren = false;
@@ -40,6 +43,8 @@ void ScreenLabel::releaseTexture(Texture *ownTexture) {
 }
 
 void ScreenLabel::setText(const String &text) {
+	if (FontManager *fonts = CoreServices::getInstance()->getFontManager())
+		label->setFallbackFonts(fonts->getFallbackFonts());
 	label->setText(text);
 	updateTexture();
 }

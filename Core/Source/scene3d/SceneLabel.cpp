@@ -27,8 +27,8 @@ SceneLabel::SceneLabel(const String &fontName, const String &text, int size, dou
 	bool premultiplyAlpha)
 	: ScenePrimitive(TYPE_PLANE, 1, 1, 1, 1, 0), label(nullptr), labelScale(scale) {
 	FontManager *fonts = CoreServices::getInstance()->getFontManager();
-	label = new Label(fonts ? fonts->getFontByName(fontName) : nullptr, text, size, antialiasMode,
-		premultiplyAlpha);
+	label = new Label(fonts ? fonts->getFontForLabel(fontName) : nullptr,
+		fonts ? fonts->getFallbackFonts() : std::vector<Font *>(), text, size, antialiasMode, premultiplyAlpha);
 	setText(text);
 	if (mesh)
 		mesh->dirtyArray(RenderDataArray::ARRAY_TEXCOORDS);

@@ -9,6 +9,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
 
 namespace Kestrune {
 
@@ -47,7 +49,7 @@ String faceError(FT_Error status) {
 
 Font::Font(const String &fileName)
 	: fontPath(fileName), fileFound(false), fontData(nullptr), fontDataSize(0), valid(false),
-	  face(nullptr), library(nullptr) {
+	  face(nullptr), library(nullptr), shapingFont(nullptr), selectedSize(0), shapingFontSize(0) {
 	if (FT_Init_FreeType(&library) != 0) {
 		library = nullptr;
 		Logger::error("%s: FreeType cannot be started to read it", fileName.c_str());
@@ -79,9 +81,63 @@ Font::Font(const String &fileName)
 }
 
 Font::~Font() {
+	if (shapingFont) hb_font_destroy(shapingFont);
 	if (face) FT_Done_Face(face);
 	if (library) FT_Done_FreeType(library);
 	free(fontData);
+}
+
+bool Font::hasGlyph(unsigned int codePoint) const { return face && FT_Get_Char_Index(face, FT_ULong(codePoint)) != 0; }
+
+bool Font::isScalable() const { return face && FT_IS_SCALABLE(face); }
+
+namespace {
+
+/// A strike's size as FreeType's pixel size (its em square in pixels, rounded), which is what a
+/// label's size means; a strike's bitmaps may be taller than that.
+int strikePixels(const FT_Bitmap_Size &strike) {
+	return strike.y_ppem > 0 ? int((strike.y_ppem + 32) >> 6) : int(strike.height);
+}
+
+} // namespace
+
+std::vector<int> Font::getStrikeSizes() const {
+	std::vector<int> sizes;
+	if (face)
+		for (int i = 0; i < face->num_fixed_sizes; i++)
+			sizes.push_back(strikePixels(face->available_sizes[i]));
+	return sizes;
+}
+
+int Font::selectPixelSize(int pixelSize) {
+	if (!face || pixelSize <= 0) return 0;
+	if (FT_IS_SCALABLE(face) || face->num_fixed_sizes == 0) {
+		if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) return 0;
+		selectedSize = pixelSize;
+		return pixelSize;
+	}
+	// Only bitmap strikes: the one nearest in size, the larger on a tie.
+	int best = 0;
+	for (int i = 1; i < face->num_fixed_sizes; i++) {
+		int size = strikePixels(face->available_sizes[i]), bestSize = strikePixels(face->available_sizes[best]);
+		int distance = std::abs(size - pixelSize), bestDistance = std::abs(bestSize - pixelSize);
+		if (distance < bestDistance || (distance == bestDistance && size > bestSize)) best = i;
+	}
+	if (FT_Select_Size(face, best) != 0) return 0;
+	selectedSize = pixelSize;
+	return strikePixels(face->available_sizes[best]);
+}
+
+hb_font_t *Font::getShapingFont(int pixelSize) {
+	if (!face) return nullptr;
+	if (selectPixelSize(pixelSize) == 0) return nullptr;
+	if (!shapingFont) {
+		shapingFont = hb_ft_font_create_referenced(face);
+	} else if (shapingFontSize != pixelSize) {
+		hb_ft_font_changed(shapingFont);
+	}
+	shapingFontSize = pixelSize;
+	return shapingFont;
 }
 
 } // namespace Kestrune

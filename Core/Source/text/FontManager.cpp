@@ -7,7 +7,10 @@
 
 namespace Kestrune {
 
-FontManager::FontManager() {}
+const char *const FontManager::DEFAULT_FONT_NAME = "DejaVu Sans";
+const char *const FontManager::DEFAULT_FONT_FILE = "default/DejaVuSans.ttf";
+
+FontManager::FontManager() : defaultFont(nullptr) {}
 
 FontManager::~FontManager() {
 	for (FontEntry *entry : entries) {
@@ -15,6 +18,51 @@ FontManager::~FontManager() {
 		delete entry;
 	}
 	entries.clear();
+	delete defaultFont;
+}
+
+Font *FontManager::getDefaultFont() const {
+	if (!defaultFont) {
+		defaultFont = new Font(DEFAULT_FONT_FILE);
+		defaultFont->setFontName(DEFAULT_FONT_NAME);
+	}
+	return defaultFont;
+}
+
+Font *FontManager::getFontForLabel(const String &fontName) const {
+	for (FontEntry *entry : entries)
+		if (entry->fontName == fontName) return entry->font;
+	if (fontName.length() > 0 && fontName != DEFAULT_FONT_NAME &&
+	    std::find(missingLabelNames.begin(), missingLabelNames.end(), fontName) == missingLabelNames.end()) {
+		missingLabelNames.push_back(fontName);
+		Logger::warning("No font named %s; labels asking for it use the default font, %s", fontName.c_str(),
+			DEFAULT_FONT_NAME);
+	}
+	return getDefaultFont();
+}
+
+void FontManager::addFallbackFont(const String &fontName) {
+	for (FontEntry *entry : entries) {
+		if (entry->fontName == fontName) {
+			fallbackNames.push_back(fontName);
+			return;
+		}
+	}
+	Logger::warning("No font named %s to fall back to; register it first", fontName.c_str());
+}
+
+void FontManager::clearFallbackFonts() { fallbackNames.clear(); }
+
+std::vector<Font *> FontManager::getFallbackFonts() const {
+	std::vector<Font *> fonts;
+	for (const String &name : fallbackNames)
+		for (FontEntry *entry : entries)
+			if (entry->fontName == name) {
+				fonts.push_back(entry->font);
+				break;
+			}
+	fonts.push_back(getDefaultFont());
+	return fonts;
 }
 
 void FontManager::registerFont(const String &fontName, const String &fileName) {

@@ -5,6 +5,8 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include "LogLines.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,6 +44,7 @@ const int kThreshold = 75;
 }
 
 TEST(SoundManager, OpensTheDeviceWithTheListenerAtTheOrigin) {
+	KesTest::LogLevel progressLines(Kestrune::Logger::LEVEL_INFO); // reads info lines
 	testing::internal::CaptureStderr();
 	SoundManager *manager = new SoundManager();
 	std::string log = testing::internal::GetCapturedStderr();
@@ -97,6 +100,7 @@ TEST(SoundManager, ListenerPositionSetsTheDistance) {
 }
 
 TEST(SoundManager, ListenerOrientationSwapsLeftAndRight) {
+	KesTest::LogLevel progressLines(Kestrune::Logger::LEVEL_INFO); // reads info lines
 	// A sound on the +x side is on the right of a listener facing -z, and on the left once the
 	// listener turns round to face +z.
 	Recording rec;
@@ -166,6 +170,7 @@ bool checkWithoutAudioDevice() {
 
 void runWithoutAudioDevice() {
 	setenv("ALSOFT_DRIVERS", "kestrune-no-such-backend", 1);
+	Kestrune::Logger::setLevel(Kestrune::Logger::LEVEL_INFO); // the checks read info lines
 	bool ok = checkWithoutAudioDevice(); // its scratch folder is gone before exit()
 	if (ok) fprintf(stderr, "no-device checks passed\n");
 	exit(ok ? 0 : 1);

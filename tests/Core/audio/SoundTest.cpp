@@ -487,13 +487,17 @@ TEST_F(SoundTest, MissingFileFallsBackToTheDefaultClip) {
 	SoundManager manager;
 	{
 		testing::internal::CaptureStderr();
-		Sound none("missing.ogg");
+		Sound builtin("missing.ogg");
 		std::string log = testing::internal::GetCapturedStderr();
-		EXPECT_EQ(none.getFileName(), "default/default.wav");
-		EXPECT_EQ(none.buffer, 0u); // no default clip anywhere yet
-		EXPECT_EQ(log, "kestrune: error: missing.ogg: no such file; the fallback default/default.wav is missing too\n");
+		// No default clip in the data tree: the engine's own, a 0.12 s blip at 22,050 Hz.
+		EXPECT_EQ(builtin.getFileName(), "default/default.wav");
+		EXPECT_NE(builtin.buffer, 0u);
+		EXPECT_EQ(builtin.getSampleLength(), 2646);
+		EXPECT_NEAR(builtin.getPlaybackDuration(), 0.12, 1e-4);
+		EXPECT_EQ(log, "kestrune: error: missing.ogg: no such file; playing default/default.wav instead\n");
 	}
 
+	// The data tree's own clip comes first.
 	std::string pcm = pcmBytes(makeTone(440, 0.25, 8000, 1), 16);
 	writeFile(scratch / "assets/default/default.wav", makeWav(pcm, 1, 8000, 16));
 	bool ownPhysFS = !PHYSFS_isInit();

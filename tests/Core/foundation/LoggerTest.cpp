@@ -13,14 +13,20 @@ using Kestrune::Logger;
 
 namespace {
 
-/// Every test leaves the logger as it found it: all levels shown, standard error, no handler.
+/// Every test starts with all levels shown and leaves the logger as it found it: its level,
+/// standard error, no handler.
 class LoggerTest : public ::testing::Test {
 protected:
-	void TearDown() override {
+	void SetUp() override {
+		startLevel = Logger::getLevel();
 		Logger::setLevel(Logger::LEVEL_INFO);
+	}
+	void TearDown() override {
+		Logger::setLevel(startLevel);
 		Logger::setHandler(nullptr, nullptr);
 		Logger::setOutput(nullptr);
 	}
+	Logger::Level startLevel = Logger::LEVEL_WARNING;
 };
 
 TEST_F(LoggerTest, EveryMessageBecomesWholePrefixedLines) {
@@ -130,23 +136,28 @@ TEST_F(LoggerEnvironmentTest, KestruneLogSetsTheStartingLevel) {
 		const char *value;
 		const char *expected; ///< The whole of standard error, as a regular expression.
 	} cases[] = {
+		{nullptr, "^kestrune: warning: w\nkestrune: error: e\n$"}, // unset: progress lines only when asked for
+		{"", "^kestrune: warning: w\nkestrune: error: e\n$"},
 		{"error", "^kestrune: error: e\n$"},
 		{"WARNING", "^kestrune: warning: w\nkestrune: error: e\n$"},
 		{"info", "^kestrune: info: i\nkestrune: warning: w\nkestrune: error: e\n$"},
-		{"loud", "^kestrune: warning: KESTRUNE_LOG=loud is not error, warning or info; the level stays info\n"
-		         "kestrune: info: i\nkestrune: warning: w\nkestrune: error: e\n$"},
+		{"loud", "^kestrune: warning: KESTRUNE_LOG=loud is not error, warning or info; the level stays warning\n"
+		         "kestrune: warning: w\nkestrune: error: e\n$"},
 	};
 	for (const auto &c : cases) {
 		EXPECT_EXIT(
 			{
-				setenv("KESTRUNE_LOG", c.value, 1);
+				if (c.value)
+					setenv("KESTRUNE_LOG", c.value, 1);
+				else
+					unsetenv("KESTRUNE_LOG");
 				Logger::info("i");
 				Logger::warning("w");
 				Logger::error("e");
 				std::exit(0);
 			},
 			::testing::ExitedWithCode(0), c.expected)
-			<< c.value;
+			<< (c.value ? c.value : "(unset)");
 	}
 }
 

@@ -8,6 +8,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -300,6 +301,7 @@ TEST_F(OSBasicsArchiveTest, LongPathsAreListedFromTheOperatingSystem) {
 }
 
 TEST_F(OSBasicsArchiveTest, XmlIsLoadedThroughFileAccess) {
+	KesTest::LogLevel progressLines(Kestrune::Logger::LEVEL_INFO); // reads info lines
 	TiXmlDocument doc;
 	std::string path = disk + "/doc.xml"; // only in the archive
 	testing::internal::CaptureStderr();
@@ -440,6 +442,51 @@ TEST(OSBasicsTest, PlainFilesWorkWithoutPhysicsFS) {
 	EXPECT_EQ(OSBasics::open(scratch / "b.txt", "rb"), nullptr);
 	EXPECT_EQ(listingOf(OSBasics::parseFolder(scratch.path, false)).count("a.txt"), 1u);
 	EXPECT_TRUE(OSBasics::parsePhysFSFolder(scratch.path, false).empty());
+}
+
+// The engine's own files answer for reading when neither the search path nor the disk has the
+// path: the fallback clip (a 16-bit mono WAV of 2,646 frames) and the default font.
+TEST(OSBasicsTest, TheEnginesOwnFilesAreTheLastResort) {
+	ASSERT_FALSE(PHYSFS_isInit());
+	OSFILE *sound = OSBasics::open("default/default.wav", "rb");
+	ASSERT_NE(sound, nullptr);
+	EXPECT_EQ(sound->fileType, OSFILE::TYPE_BUILTIN_FILE);
+	const std::string wav = readAll(sound);
+	ASSERT_EQ(wav.size(), 44u + 2646u * 2u);
+	EXPECT_EQ(wav.substr(0, 4), "RIFF");
+	EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+	EXPECT_EQ(wav.substr(36, 4), "data");
+	EXPECT_EQ(OSBasics::tell(sound), long(wav.size()));
+	char byte = 0;
+	EXPECT_EQ(OSBasics::read(&byte, 1, 1, sound), 0u) << "at the end";
+	EXPECT_EQ(OSBasics::seek(sound, 1, SEEK_END), -1);
+	EXPECT_EQ(OSBasics::seek(sound, -4, SEEK_CUR), 0);
+	EXPECT_EQ(OSBasics::read(&byte, 1, 1, sound), 1u);
+	EXPECT_EQ(byte, wav[wav.size() - 4]);
+	EXPECT_EQ(OSBasics::write("x", 1, 1, sound), 0u) << "read-only";
+	EXPECT_EQ(OSBasics::close(sound), 0);
+
+	OSFILE *font = OSBasics::open("default/DejaVuSans.ttf", "rb");
+	ASSERT_NE(font, nullptr);
+	const std::string original = KesTest::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+	ASSERT_GT(original.size(), 100000u);
+	EXPECT_TRUE(readAll(font) == original) << "the font is Debian's DejaVu Sans, byte for byte";
+	OSBasics::close(font);
+
+	EXPECT_EQ(OSBasics::open("default/other.wav", "rb"), nullptr);
+	EXPECT_EQ(OSBasics::open("./default/default.wav", "rb"), nullptr) << "only the exact path";
+
+	// A file of that path on disk comes first.
+	ScratchFolder scratch("osbasics_builtin");
+	writeFile(scratch / "default/default.wav", "mine");
+	const std::filesystem::path before = std::filesystem::current_path();
+	std::filesystem::current_path(scratch.path);
+	OSFILE *mine = OSBasics::open("default/default.wav", "rb");
+	std::filesystem::current_path(before);
+	ASSERT_NE(mine, nullptr);
+	EXPECT_EQ(mine->fileType, OSFILE::TYPE_FILE);
+	EXPECT_EQ(readAll(mine), "mine");
+	OSBasics::close(mine);
 }
 
 TEST(OSBasicsTest, FolderOperations) {

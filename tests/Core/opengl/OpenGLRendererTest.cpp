@@ -15,6 +15,8 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include "LogLines.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -369,6 +371,7 @@ TEST_F(GLTest, ScissorBoxIsGivenFromTheTopLeft) {
 }
 
 TEST_F(GLTest, RenderToTextureAndShowIt) {
+	KesTest::LogLevel progressLines(Kestrune::Logger::LEVEL_INFO); // reads info lines
 	Texture *color = nullptr;
 	Texture *depth = nullptr;
 	testing::internal::CaptureStderr();

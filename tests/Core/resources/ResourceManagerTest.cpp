@@ -53,6 +53,8 @@ public:
 
 class ResourceManagerTest : public ::testing::Test {
 protected:
+	/// The tests read the engine's progress (info) lines.
+	KesTest::LogLevel progressLines{Kestrune::Logger::LEVEL_INFO};
 	void SetUp() override { ASSERT_FALSE(PHYSFS_isInit()); }
 	void TearDown() override { EXPECT_FALSE(PHYSFS_isInit()); }
 };
@@ -330,6 +332,8 @@ namespace {
 /// Folder scans with real textures: core services with an OpenGL renderer and material manager.
 class ResourceScanTest : public KesTest::GLTest {
 protected:
+	/// The tests read the engine's progress (info) lines.
+	KesTest::LogLevel progressLines{Kestrune::Logger::LEVEL_INFO};
 	ResourceManager *manager() { return CoreServices::getInstance()->getResourceManager(); }
 
 	std::vector<std::string> namesOf(int type) {

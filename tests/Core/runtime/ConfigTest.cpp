@@ -2,6 +2,8 @@
 
 #include "Kestrune.h"
 
+#include "LogLines.h"
+
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -19,6 +21,8 @@ namespace {
 /// A fresh scratch folder per test, removed with everything written into it.
 class ConfigFiles : public testing::Test {
 protected:
+	/// The tests read the engine's progress (info) lines.
+	KesTest::LogLevel progressLines{Kestrune::Logger::LEVEL_INFO};
 	std::string path(const std::string &name) { return scratch / name; }
 	std::string writeFile(const std::string &name, const std::string &content) {
 		const std::string p = path(name);

@@ -141,18 +141,24 @@ TEST_F(ScreenImageTest, MissingPictureUsesFallbackTexture) {
 	EXPECT_TRUE(pixelNear(readPixel(40, 40), 255, 0, 255));
 }
 
-TEST_F(ScreenImageTest, MissingPictureWithoutFallbackIsEmpty) {
+// Without a default/default.png of its own the program still sees where a picture is missing:
+// the engine's 16 x 16 squares, magenta at the top left, black beside.
+TEST_F(ScreenImageTest, MissingPictureWithoutFallbackShowsTheEnginesOwn) {
 	::testing::internal::CaptureStderr();
 	ScreenImage *image = add(new ScreenImage(String(scratch / "missing.png")));
-	::testing::internal::GetCapturedStderr();
-	EXPECT_EQ(image->getTexture(), nullptr);
-	EXPECT_DOUBLE_EQ(image->getWidth(), 0);
-	EXPECT_DOUBLE_EQ(image->getHeight(), 0);
-	image->setImageCoordinates(0, 0, 4, 4);
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+		"kestrune: error: " + (scratch / "missing.png") + ": no such file; using default/default.png instead\n");
+	ASSERT_NE(image->getTexture(), nullptr);
+	EXPECT_DOUBLE_EQ(image->getWidth(), 16);
+	EXPECT_DOUBLE_EQ(image->getHeight(), 16);
+	image->setPositionMode(ScreenEntity::POSITION_TOPLEFT);
 	image->setPosition(20, 20);
 	drawFrame();
-	EXPECT_TRUE(pixelNear(readPixel(21, 21), 255, 255, 255)) << "an untextured 4 x 4 square";
-	EXPECT_TRUE(pixelNear(readPixel(40, 40), 0, 0, 0));
+	EXPECT_TRUE(pixelNear(readPixel(21, 21), 255, 0, 255));
+	EXPECT_TRUE(pixelNear(readPixel(25, 21), 0, 0, 0));
+	EXPECT_TRUE(pixelNear(readPixel(25, 25), 255, 0, 255));
+	EXPECT_TRUE(pixelNear(readPixel(21, 33), 0, 0, 0));
+	EXPECT_TRUE(pixelNear(readPixel(40, 40), 0, 0, 0)) << "nothing beyond its 16 x 16";
 }
 
 TEST_F(ScreenImageTest, CloneLooksPictureUpAgainAndIsInCentreMode) {

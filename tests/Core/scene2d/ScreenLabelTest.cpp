@@ -1,6 +1,7 @@
 #include "ScreenDrawFixture.h"
 
 #include "FontFiles.h"
+#include "LogLines.h"
 
 #include "KesFont.h"
 #include "KesFontManager.h"
@@ -8,6 +9,9 @@
 #include "KesScreenImage.h"
 #include "KesScreenLabel.h"
 #include "KesTexture.h"
+
+#include <algorithm>
+#include <sstream>
 
 using namespace Kestrune;
 using KesTest::Pixel;
@@ -162,6 +166,83 @@ TEST_F(ScreenLabelTest, RejectedFontDrawsNothing) {
 	drawFrame();
 	for (int y = 0; y < kHeight; y += 5)
 		for (int x = 0; x < kWidth; x += 5) ASSERT_TRUE(isBlack(readPixel(x, y))) << x << "," << y;
+}
+
+// No font registered: ScreenLabel(text, size), an empty font name and an unknown one all draw
+// in the engine's own DejaVu Sans; the unknown name is warned of once.
+class ScreenLabelDefaultFontTest : public KesTest::ScreenDrawTest {};
+
+TEST_F(ScreenLabelDefaultFontTest, LabelsDrawWithoutARegisteredFont) {
+	ASSERT_EQ(services->getFontManager()->getNumFonts(), 0u);
+	KesTest::LogLines log;
+	ScreenLabel *plain = add(new ScreenLabel("T", 48));
+	ScreenLabel *empty = add(new ScreenLabel("T", 48, "", Label::AA_GRAY, false));
+	ScreenLabel *unknown = add(new ScreenLabel("T", 48, "Xtreem", Label::AA_GRAY, false));
+	std::unique_ptr<ScreenLabel> again(new ScreenLabel("T", 48, "Xtreem", Label::AA_GRAY, false));
+	EXPECT_EQ(log.text(),
+		"kestrune: warning: No font named Xtreem; labels asking for it use the default font, DejaVu Sans\n");
+	Font *standard = services->getFontManager()->getDefaultFont();
+	int x = 5;
+	for (ScreenLabel *label : {plain, empty, unknown}) {
+		EXPECT_EQ(label->getLabel()->getFont(), standard);
+		ASSERT_NE(label->getTexture(), nullptr);
+		label->positionAtBaseline = false;
+		label->setPosition(x, 10);
+		x += 40;
+	}
+	EXPECT_EQ(again->getLabel()->getFont(), standard);
+	drawFrame();
+	const int w = plain->getLabel()->getWidth(), h = plain->getLabel()->getHeight();
+	for (int left : {5, 45, 85}) {
+		EXPECT_TRUE(isInk(readPixel(left + w / 2, 12))) << "bar of the T at " << left;
+		EXPECT_TRUE(isInk(readPixel(left + w / 2, 10 + h * 2 / 3))) << "stem of the T at " << left;
+		EXPECT_TRUE(isBlack(readPixel(left + 3, 10 + h * 2 / 3))) << "beside the stem at " << left;
+	}
+}
+
+// Shaped text reaches the screen as its label picture: the frame read back from GL has ink
+// where the label image of the Arabic word has it and none where the image is clear (within a
+// pixel: an odd-sized rectangle centred on its position lands on half pixels).
+TEST_F(ScreenLabelDefaultFontTest, ShapedTextDrawsItsLabelPicture) {
+	ScreenLabel *word = add(new ScreenLabel(u8"\u0645\u0631\u062D\u0628\u0627", 24));
+	Label *label = word->getLabel();
+	ASSERT_TRUE(label->getGlyphData().shaped);
+	word->positionAtBaseline = false;
+	word->setPosition(20, 30);
+	ASSERT_LT(20 + label->getWidth(), kWidth - 4);
+	drawFrame();
+	const int w = label->getWidth(), h = label->getHeight();
+	const unsigned char *pixels = reinterpret_cast<const unsigned char *>(label->getPixels());
+	// Alpha at (x, y), y from the top; 0 outside the image.
+	auto alpha = [&](int x, int y) {
+		return x < 0 || y < 0 || x >= w || y >= h ? 0 : pixels[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4 + 3];
+	};
+	int ink = 0, inkShown = 0, clear = 0, clearShown = 0;
+	std::ostringstream differ;
+	for (int y = -2; y < h + 2; y++)
+		for (int x = -2; x < w + 2; x++) {
+			int most = 0;
+			bool inkNear = false;
+			for (int dy = -1; dy <= 1; dy++)
+				for (int dx = -1; dx <= 1; dx++) {
+					most = std::max(most, int(alpha(x + dx, y + dy)));
+					inkNear = inkNear || isInk(readPixel(20 + x + dx, 30 + y + dy));
+				}
+			if (alpha(x, y) >= 215) {
+				ink++;
+				inkShown += inkNear;
+				if (!inkNear) differ << " ink missing at (" << x << ", " << y << ")";
+			} else if (most == 0) {
+				clear++;
+				bool black = isBlack(readPixel(20 + x, 30 + y));
+				clearShown += black;
+				if (!black) differ << " stray ink at (" << x << ", " << y << ")";
+			}
+		}
+	EXPECT_GT(ink, 60);
+	EXPECT_GT(clear, 200);
+	EXPECT_EQ(inkShown, ink) << differ.str();
+	EXPECT_EQ(clearShown, clear) << differ.str();
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "TestCore.h"
 #include "TestFiles.h"
 
+#include "LogLines.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,6 +59,8 @@ public:
 /// by the scene manager).
 class SceneFrame : public ::testing::Test {
 protected:
+	/// The tests read the engine's progress (info) lines.
+	KesTest::LogLevel progressLines{Kestrune::Logger::LEVEL_INFO};
 	void SetUp() override {
 		core = std::make_unique<TestCore>(60, 640, 480);
 		services = core->getServices();

@@ -11,6 +11,8 @@
 #include "TestCore.h"
 
 #include <epoxy/gl.h>
+#include "LogLines.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -65,6 +67,7 @@ public:
 };
 
 TEST(CoreServicesSingleton, CreatedOnceAndReplaceable) {
+	KesTest::LogLevel progressLines(Kestrune::Logger::LEVEL_INFO); // reads info lines
 	testing::internal::CaptureStderr();
 	CoreServices *first = CoreServices::getInstance();
 	CoreServices *again = CoreServices::getInstance();
@@ -96,6 +99,7 @@ TEST(CoreServicesSingleton, CreatedOnceAndReplaceable) {
 }
 
 TEST(CoreServicesSingleton, CoreJoinsTheSingletonAndDeletesIt) {
+	KesTest::LogLevel progressLines(Kestrune::Logger::LEVEL_INFO); // reads info lines
 	CoreServices *existing = CoreServices::getInstance();
 	{
 		TestCore core;

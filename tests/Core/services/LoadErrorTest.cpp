@@ -61,12 +61,13 @@ TEST_F(LoadErrorTest, EachFailedLoadLogsOneErrorLineNamingTheFileAndTheCause) {
 		 [](const String &path) { EXPECT_FALSE(Image(path).isLoaded()); }, "data/pictures: a folder, not a file"},
 		{"folder as an image, on disk", diskFolder, [](const String &path) { EXPECT_FALSE(Image(path).isLoaded()); },
 		 diskFolder + ": a folder, not a file"},
-		{"missing sound", "sounds/nope.wav",
+		{"missing sound, the engine's own clip instead", "sounds/nope.wav",
 		 [](const String &path) {
 			 Sound sound(path);
-			 EXPECT_EQ(sound.buffer, 0u);
+			 EXPECT_NE(sound.buffer, 0u);
+			 EXPECT_EQ(sound.getFileName(), "default/default.wav");
 		 },
-		 "sounds/nope.wav: no such file; the fallback default/default.wav is missing too"},
+		 "sounds/nope.wav: no such file; playing default/default.wav instead"},
 		{"unsupported sound", "sounds/x.mp3",
 		 [](const String &path) {
 			 Sound sound(path);

@@ -5,6 +5,7 @@
 #include "KesResourceManager.h"
 
 #include "FontFiles.h"
+#include "LogLines.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,46 @@ TEST(FontManager, RegistersByNameAndFallsBackToTheFirstFont) {
 	EXPECT_EQ(manager.getFontByName("bold"), nullptr);
 }
 
+// Labels find a font whatever they ask for: the registered font of that name, else the
+// engine's own DejaVu Sans (one warning for each unknown name, none for an empty one). The
+// fallback list holds registered fonts in order and always ends in the default font.
+TEST(FontManager, LabelsGetTheDefaultFontForEmptyAndUnknownNames) {
+	FontManager manager;
+	KesTest::LogLines log;
+	Font *standard = manager.getFontForLabel("");
+	ASSERT_NE(standard, nullptr);
+	EXPECT_TRUE(standard->isValid());
+	EXPECT_TRUE(standard->hasGlyph(0x0628)) << "DejaVu Sans has Arabic";
+	EXPECT_EQ(standard->getFontName(), String(FontManager::DEFAULT_FONT_NAME));
+	EXPECT_EQ(standard, manager.getDefaultFont());
+	EXPECT_EQ(manager.getNumFonts(), 0u) << "the default font is no registered entry";
+	EXPECT_EQ(manager.getFontForLabel(FontManager::DEFAULT_FONT_NAME), standard);
+	EXPECT_EQ(log.text(), "");
+
+	manager.registerFont("sans", kLeagueSpartanBold.c_str());
+	Font *spartan = manager.getFontByName("sans");
+	EXPECT_EQ(manager.getFontForLabel("sans"), spartan);
+	EXPECT_EQ(manager.getFontForLabel("Xtreem"), standard);
+	EXPECT_EQ(manager.getFontForLabel("Xtreem"), standard);
+	EXPECT_EQ(manager.getFontForLabel("Other"), standard);
+	EXPECT_EQ(log.text(),
+		"kestrune: warning: No font named Xtreem; labels asking for it use the default font, DejaVu Sans\n"
+		"kestrune: warning: No font named Other; labels asking for it use the default font, DejaVu Sans\n");
+	EXPECT_EQ(manager.getFontByName("Xtreem"), spartan) << "the first registered font, as before";
+
+	log.clear();
+	EXPECT_EQ(manager.getFallbackFonts(), std::vector<Font *>{standard});
+	manager.registerFont("bold", kDejaVuSansBold.c_str());
+	manager.addFallbackFont("bold");
+	manager.addFallbackFont("ghost");
+	EXPECT_EQ(log.text(), "kestrune: warning: No font named ghost to fall back to; register it first\n");
+	EXPECT_EQ(manager.getFallbackFonts(), (std::vector<Font *>{manager.getFontByName("bold"), standard}));
+	manager.removeFontEntry(manager.getFontEntryByIndex(1), true);
+	EXPECT_EQ(manager.getFallbackFonts(), std::vector<Font *>{standard}) << "a removed font is no fallback";
+	manager.clearFallbackFonts();
+	EXPECT_EQ(manager.getFallbackFonts(), std::vector<Font *>{standard});
+}
+
 TEST(FontManager, RegistersRejectedFilesAsInvalidFonts) {
 	ScratchFolder folder("font-manager-bad");
 	std::string path = folder / "bad.ttf";
@@ -168,6 +209,7 @@ TEST(FontManager, RegistersRejectedFilesAsInvalidFonts) {
 // Fonts are read through the engine's file access, so a font inside a mounted folder is found
 // by its path in the search path; the folder scan registers ".ttf" files by their stem.
 TEST(FontManager, ScanRegistersFontsFoundInTheDataTree) {
+	KesTest::LogLevel progressLines(Kestrune::Logger::LEVEL_INFO); // reads info lines
 	ASSERT_FALSE(PHYSFS_isInit());
 	ScratchFolder folder("font-scan");
 	std::filesystem::create_directories(folder / "data/fonts");
