@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <map>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 using namespace Kestrune;
+
+// LeakSanitizer's on-demand check, present when the engine (and so this program) was linked
+// with AddressSanitizer; null otherwise.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace {
 
@@ -116,9 +116,11 @@ int main() {
 		screen->rootEntity.addChild(box(10, 10, 4, 4)); // a plain entity as well
 		delete screen;
 	}
-#if defined(__SANITIZE_ADDRESS__)
-	check(__lsan_do_recoverable_leak_check() == 0, "a screen that owns its entities leaks nothing when deleted");
-#endif
+	// Checked while the window and the GL driver are still up: their memory is still reachable.
+	if (__lsan_do_recoverable_leak_check)
+		check(__lsan_do_recoverable_leak_check() == 0, "a screen that owns its entities leaks nothing when deleted");
+	else
+		std::printf("skipped: the leak check (the engine was built without AddressSanitizer)\n");
 
 	delete core;
 	std::printf("gameplay: %d failed\n", failures);
