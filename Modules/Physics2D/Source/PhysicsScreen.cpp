@@ -55,13 +55,14 @@ PhysicsScreen::~PhysicsScreen() {
 			tracked.push_back(physicsEntity->getScreenEntity());
 		delete physicsEntity;
 	}
-	// Taken out of their parents first, so an owning parent (or the root) does not delete
-	// them a second time.
+	// All taken out of their parents first (while every parent is alive), so an owning parent
+	// (or the root) does not delete them a second time, even a tracked parent of a tracked child.
 	for (ScreenEntity *entity : tracked) {
 		if (Entity *parent = entity->getParentEntity())
 			parent->removeChild(entity);
-		delete entity;
 	}
+	for (ScreenEntity *entity : tracked)
+		delete entity;
 	contacts.clear();
 	// Handles outlive the world: they stop pointing into it.
 	for (b2Joint *joint = world->GetJointList(); joint; joint = joint->GetNext()) {

@@ -288,11 +288,17 @@ TEST_F(PhysicsTest, AScreenThatOwnsItsEntitiesDeletesThemWithTheirBodies) {
 	heldBody->setPosition(50, 50);
 	holder->addChild(heldBody);
 	screen->addChild(holder);
+	ScreenEntity *rider = new ScreenEntity(); // tracked, the child of a tracked owning parent
+	rider->width = rider->height = 6;
+	rider->setPosition(320, 280);
+	ball->ownsChildren = true;
+	ball->addChild(rider);
 	screen->addChild(new ScreenEntity()); // a plain child
 	screen->addPhysicsChild(ground, PhysicsScreenEntity::ENTITY_RECT, true, 0.5, 1, 0, false, false);
 	screen->addPhysicsChild(ball, PhysicsScreenEntity::ENTITY_CIRCLE, false, 0.5, 1, 0, false, false);
 	screen->trackPhysicsChild(trackedOnly, PhysicsScreenEntity::ENTITY_RECT, false, 0.5, 1, 0, false, false);
 	screen->trackPhysicsChild(heldBody, PhysicsScreenEntity::ENTITY_RECT, false, 0.5, 1, 0, false, false);
+	screen->trackPhysicsChild(rider, PhysicsScreenEntity::ENTITY_RECT, false, 0.5, 1, 0, true, false);
 	std::unique_ptr<PhysicsJoint> rod(screen->createDistanceJoint(ground, ball, false)); // the caller's
 	frames(30);
 	contacts.reset();
