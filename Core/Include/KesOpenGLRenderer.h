@@ -57,6 +57,9 @@ public:
 	virtual void pushRenderDataArray(RenderDataArray *array);
 	virtual void setBatching(bool enable);
 	virtual void flushDrawing();
+	/// One glDrawArrays of GL_QUADS straight from the caller's vertices (no copy), after the
+	/// gathered batch.
+	virtual void drawSpriteVertices(const SpriteVertex *vertices, size_t count);
 	virtual RenderDataArray *createRenderDataArrayForMesh(Mesh *mesh, int arrayType);
 	virtual RenderDataArray *createRenderDataArray(int arrayType);
 	/// Does nothing.

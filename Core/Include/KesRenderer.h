@@ -53,6 +53,14 @@ public:
 	Matrix4 cameraMatrix; ///< Applied to each light position before the distance is taken.
 };
 
+/// One corner of a 2D quad drawn by `Renderer::drawSpriteVertices`: position (model space),
+/// texture coordinates and colour, 20 bytes, packed for the graphics library to read directly.
+struct SpriteVertex {
+	float x, y;
+	float u, v;
+	unsigned char r, g, b, a;
+};
+
 /// The engine's abstract drawing interface. Everything that draws goes through the one renderer
 /// the platform core creates; the renderer-wide state here is independent of the graphics library.
 class Renderer : public KesBase {
@@ -177,6 +185,10 @@ public:
 	bool isBatching() const { return batchingEnabled; }
 	/// Draws whatever has been gathered. Screens do this when they finish drawing.
 	virtual void flushDrawing() {}
+	/// Draws count / 4 quads (four corners each, in order around the quad) under the current
+	/// model-view matrix with the current texture, in one draw: the sprite batch's draw. The
+	/// vertices are read during the call only. This version hands them to drawArrays as quads.
+	virtual void drawSpriteVertices(const SpriteVertex *vertices, size_t count);
 	/// Draw calls sent to the graphics library since `BeginRender`.
 	unsigned int getDrawCallCount() const { return drawCallCount; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KesEventDispatcher.h"
+#include "KesMatrix4.h"
 #include "KesScreenEntity.h"
 #include "KesString.h"
 #include "KesVector2.h"
@@ -21,15 +22,18 @@ class Texture;
 ///
 /// A screen registers itself with the screen manager when constructed and is drawn every frame
 /// from then on, after the screens created before it. It does not own the entities added to
-/// it: destroying a screen leaves them alive, still linked to the destroyed root (add them to
-/// another parent, or delete them, before using their parent chain).
+/// it unless `ownsEntities` is set: by default destroying a screen leaves them alive, still
+/// linked to the destroyed root (add them to another parent, or delete them, before using their
+/// parent chain).
 class Screen : public EventDispatcher {
 public:
 	/// Registers with CoreServices::getInstance()->getScreenManager() and takes the services'
 	/// renderer.
 	Screen();
-	/// Leaves the manager's list, deletes the filter bindings and the scene texture; the
-	/// entities added to the screen are not touched (they may be deleted before or after it).
+	/// Leaves the manager's list, deletes the filter bindings and the scene texture. With
+	/// `ownsEntities`, deletes the entities added to the screen (the root's children; theirs
+	/// as their own `ownsChildren` says); otherwise they are not touched (they may be deleted
+	/// before or after it).
 	virtual ~Screen();
 
 	Screen(const Screen &) = delete;
@@ -48,9 +52,38 @@ public:
 	/// Same as `addChild`.
 	void addEntity(ScreenEntity *newEntity);
 
-	/// Translation applied to the whole tree, in screen units.
+	/// Translation applied to the whole tree, in screen units, after the camera. Mouse positions
+	/// reach the tree without it (picking does not follow the offset; it follows the camera).
 	void setScreenOffset(double x, double y) { screenOffset.set(x, y); }
 	Vector2 getScreenOffset() const { return screenOffset; }
+
+	// The 2D camera: the tree's point `cameraPosition` is drawn at the window point `cameraPivot`,
+	// zoomed and turned about it. Both are screen units (window pixels, or normalised units from
+	// the centre); by default both are (0, 0), the zoom 1 and the rotation 0, and the tree is
+	// drawn as it is. Mouse positions are taken back through the camera before they reach the
+	// tree, so entities are hit where they are drawn. A camera that looks at (x, y) in the middle
+	// of a 1280 x 720 pixel screen: setCameraPivot(640, 360), setCameraPosition(x, y).
+
+	/// The tree point shown at the pivot; moving it scrolls the view.
+	void setCameraPosition(double x, double y);
+	Vector2 getCameraPosition() const { return cameraPosition; }
+	/// The window point the camera zooms and turns about.
+	void setCameraPivot(double x, double y);
+	Vector2 getCameraPivot() const { return cameraPivot; }
+	/// 2 draws everything twice as large. A zoom that is not a positive finite number is ignored.
+	void setCameraZoom(double zoom);
+	double getCameraZoom() const { return cameraZoom; }
+	/// Degrees; positive turns the picture clockwise on the window (y down), as an entity's
+	/// rotation does.
+	void setCameraRotation(double degrees);
+	double getCameraRotation() const { return cameraRotation; }
+	/// The camera's transform from tree points to window points (row vectors, as Matrix4 is
+	/// used throughout the engine); the screen offset is not in it.
+	Matrix4 getCameraMatrix() const;
+	/// The tree point drawn at a window point (the camera undone): what mouse hits use.
+	Vector2 windowToScreen(Vector2 windowPoint) const;
+	/// The window point a tree point is drawn at (before the screen offset).
+	Vector2 screenToWindow(Vector2 screenPoint) const;
 	/// With newVal, the screen is height units tall with the origin at its centre (y down),
 	/// and as wide as the window's width-to-height ratio makes it.
 	void setNormalizedCoordinates(bool newVal, double height = 1.0);
@@ -87,6 +120,9 @@ public:
 
 	/// A disabled screen is not drawn; it still receives input.
 	bool enabled;
+	/// False (the default): the entities added to the screen are the caller's. True: the screen
+	/// deletes them when it is deleted, so the caller must not.
+	bool ownsEntities = false;
 	/// True (the default): every draw runs the screen's Update and its entities' Updates first.
 	/// False: a draw only draws, and the screen's owner runs its logic with step(), as often as
 	/// its simulation needs (none, one or several times a frame).
@@ -102,6 +138,11 @@ public:
 	ScreenEntity rootEntity;
 	/// Screen units.
 	Vector2 screenOffset;
+	/// The camera (setCameraPosition and its siblings); read-only here.
+	Vector2 cameraPosition = Vector2(0.0, 0.0);
+	Vector2 cameraPivot = Vector2(0.0, 0.0);
+	double cameraZoom = 1.0;
+	double cameraRotation = 0.0;
 	bool normalizedCoordinates;
 	/// Units; read only while normalizedCoordinates is set.
 	double normalizedHeight;
@@ -115,6 +156,10 @@ protected:
 	Texture *sceneTexture;    ///< Owned; the tree's picture for the first pass.
 	std::vector<ShaderBinding *> filterBindings; ///< Owned; one per pass of filterMaterial.
 	bool filterEnabled;
+
+private:
+	/// Whether the camera changes anything (drawing and picking skip it when not).
+	bool cameraMoves() const;
 };
 
 } // namespace Kestrune

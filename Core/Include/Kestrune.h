@@ -46,6 +46,7 @@
 #include "KesScreenShape.h"
 #include "KesScreenImage.h"
 #include "KesScreenSprite.h"
+#include "KesScreenSpriteBatch.h"
 #include "KesScreenLabel.h"
 #include "KesScreenSound.h"
 #include "KesScreenSoundListener.h"

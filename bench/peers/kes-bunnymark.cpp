@@ -3,7 +3,10 @@
 // without the frame-rate sleep. Run by hand under a display (the runner bench/peers/run starts
 // Xvfb):
 //
-//   kes-bunnymark SPRITES SIZE [FRAMES]
+//   kes-bunnymark SPRITES SIZE [FRAMES] [batch]
+//
+// With "batch", the sprites are one ScreenSpriteBatch (one entity, one draw) whose sprites are
+// set anew every frame, beside LÖVE's SpriteBatch, and the line is named kestrune-batch.
 //
 // SIZE is the side of the generated square picture in pixels. After 60 warm-up frames, FRAMES
 // frames (300 by default) are timed, each from the event pump through the sprites' motion to
@@ -19,6 +22,7 @@
 #include "KesSDLCore.h"
 #include "KesScreen.h"
 #include "KesScreenImage.h"
+#include "KesScreenSpriteBatch.h"
 #include "KesTexture.h"
 #include "KestruneView.h"
 
@@ -27,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Kestrune;
@@ -58,7 +63,8 @@ int main(int argc, char **argv) {
 	int spriteCount = 0;
 	int size = 0;
 	int frames = 0;
-	if (!PeerBench::parseBunnyArgs(argc, argv, spriteCount, size, frames))
+	const bool batched = argc > 4 && std::string(argv[4]) == "batch";
+	if (!PeerBench::parseBunnyArgs(batched ? 4 : argc, argv, spriteCount, size, frames))
 		return 2;
 
 	KestruneView view;
@@ -105,9 +111,25 @@ int main(int argc, char **argv) {
 	PeerBench::Random random(PeerBench::kSeed);
 	std::vector<PeerBench::Bunny> bunnies(spriteCount);
 	std::vector<std::unique_ptr<ScreenImage>> sprites;
-	sprites.reserve(spriteCount);
+	std::unique_ptr<ScreenSpriteBatch> batch;
+	// A batch sprite is placed by its centre; a picture entity by its top-left corner.
+	ScreenSpriteBatch::Sprite batchSprite;
+	batchSprite.size = Vector2(size, size);
+	const double half = 0.5 * size;
+	if (batched) {
+		batch = std::make_unique<ScreenSpriteBatch>(texture);
+		batch->reserveSprites(spriteCount);
+		screen->addChild(batch.get());
+	} else {
+		sprites.reserve(spriteCount);
+	}
 	for (PeerBench::Bunny &bunny : bunnies) {
 		PeerBench::spawn(bunny, random, maxX);
+		if (batched) {
+			batchSprite.position = Vector2(bunny.x + half, bunny.y + half);
+			batch->addSprite(batchSprite);
+			continue;
+		}
 		sprites.push_back(std::make_unique<ScreenImage>(texture));
 		sprites.back()->setPosition(bunny.x, bunny.y);
 		screen->addChild(sprites.back().get());
@@ -121,7 +143,12 @@ int main(int argc, char **argv) {
 		open = pumpEvents(view);
 		for (int i = 0; i < spriteCount; i++) {
 			PeerBench::step(bunnies[i], random, maxX, maxY);
-			sprites[i]->setPosition(bunnies[i].x, bunnies[i].y);
+			if (batched) {
+				batchSprite.position = Vector2(bunnies[i].x + half, bunnies[i].y + half);
+				batch->setSprite(i, batchSprite);
+			} else {
+				sprites[i]->setPosition(bunnies[i].x, bunnies[i].y);
+			}
 		}
 		open = core->Update() && open;
 		const auto end = std::chrono::steady_clock::now();
@@ -129,11 +156,12 @@ int main(int argc, char **argv) {
 			frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
 	}
 	const long rssAfter = PeerBench::residentKb();
-	PeerBench::printBunnyLine("kestrune", spriteCount, size, frameMs, rssBefore, rssAfter);
+	PeerBench::printBunnyLine(batched ? "kestrune-batch" : "kestrune", spriteCount, size, frameMs, rssBefore, rssAfter);
 
 	// Entities before their screen, the screen before the core (which deletes the texture with
 	// its material manager).
 	sprites.clear();
+	batch.reset();
 	delete screen;
 	core->setFrameTap(nullptr);
 	delete core;

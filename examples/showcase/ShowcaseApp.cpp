@@ -26,13 +26,22 @@ std::string ShowcaseApp::dataFolderBesideExecutable() {
 ShowcaseApp::ShowcaseApp(KestruneView *view) {
 	ShowcaseOptions options;
 	options.dataFolder = dataFolderBesideExecutable();
-	core = new SDLCore(view, options.width, options.height, options.fullScreen, false, 0, 0, 60, -1);
+	core = new SDLCore(view, windowOptions(options));
 	build(options);
 }
 
 ShowcaseApp::ShowcaseApp(KestruneView *view, const ShowcaseOptions &options) {
-	core = new SDLCore(view, options.width, options.height, options.fullScreen, false, 0, 0, 60, -1);
+	core = new SDLCore(view, windowOptions(options));
 	build(options);
+}
+
+SDLCoreOptions ShowcaseApp::windowOptions(const ShowcaseOptions &options) {
+	SDLCoreOptions window; // 60 frames a second on the main display, no vsync or multisampling
+	window.width = options.width;
+	window.height = options.height;
+	window.fullScreen = options.fullScreen;
+	window.title = "Kestrune showcase";
+	return window;
 }
 
 void ShowcaseApp::build(const ShowcaseOptions &options) {

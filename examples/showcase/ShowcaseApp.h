@@ -29,6 +29,7 @@ class ScreenParticleEmitter;
 class ScreenShape;
 class ScreenSprite;
 class SDLCore;
+struct SDLCoreOptions;
 class Sound;
 } // namespace Kestrune
 
@@ -56,6 +57,8 @@ public:
 
 	/// "<folder of the running executable>/data".
 	static std::string dataFolderBesideExecutable();
+	/// The window the showcase opens, by name.
+	static Kestrune::SDLCoreOptions windowOptions(const ShowcaseOptions &options);
 
 	/// Colours a swatch cycles through when clicked (r, g, b in 0-1).
 	static const double kSwatchColors[4][3];

@@ -1,6 +1,7 @@
 # The engine used as a library, three ways, each building and running the first program
 # (examples/minimal) for a few frames on the current display (and, installed, a program that
-# relies on the default font and fallbacks, tests/consumer/defaults):
+# relies on the default font and fallbacks, tests/consumer/defaults, and the gameplay checks of
+# tests/consumer/gameplay):
 #   1. installed with `cmake --install` into a scratch prefix, found with find_package(Kestrune);
 #   2. the same prefix through pkg-config (kestrune.pc);
 #   3. built from source inside another project with add_subdirectory (no GoogleTest allowed).
@@ -62,6 +63,17 @@ run("run the defaults program" "${WORK}/defaults/defaults")
 if(NOT EXISTS "${prefix}/share/doc/Kestrune/DejaVuSans-LICENSE.txt")
   message(FATAL_ERROR "the install has no licence for the default font")
 endif()
+
+# A game programmer's checks against the installed package (tests/consumer/gameplay): contact
+# events, a kinematic body, motion in screen units, and a screen that owns its entities,
+# checked for leaks by the program itself while the GL driver is still loaded.
+run("configure the gameplay checks" ${CMAKE_COMMAND} -S "${SOURCE}/tests/consumer/gameplay"
+  -B "${WORK}/gameplay" -G "${GENERATOR}" ${compilers} -DCMAKE_PREFIX_PATH=${prefix}
+  "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON")
+run("build the gameplay checks" ${CMAKE_COMMAND} --build "${WORK}/gameplay")
+run("run the gameplay checks" ${CMAKE_COMMAND} -E env "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:detect_leaks=1:leak_check_at_exit=0"
+  "${WORK}/gameplay/gameplay")
+message(STATUS "${run_output}")
 
 # Without a display the program says so and fails instead of running invisibly.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY "${WORK}/installed/minimal" 20

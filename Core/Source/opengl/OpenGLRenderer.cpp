@@ -1244,6 +1244,30 @@ void OpenGLRenderer::flushBatch() {
 	batchTexture = nullptr;
 }
 
+void OpenGLRenderer::drawSpriteVertices(const SpriteVertex *vertices, size_t count) {
+	count -= count % 4;
+	if (!vertices || count == 0)
+		return;
+	// Drawn where the batch would be drawn: after everything gathered before it.
+	flushBatch();
+	syncModelview();
+	const GLsizei stride = sizeof(SpriteVertex);
+	glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+	glEnableClientState(GL_VERTEX_ARRAY);
+	glVertexPointer(2, GL_FLOAT, stride, &vertices->x);
+	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+	glTexCoordPointer(2, GL_FLOAT, stride, &vertices->u);
+	glEnableClientState(GL_COLOR_ARRAY);
+	glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices->r);
+	glDrawArrays(primitiveFor(Mesh::MESH_QUADS, renderMode), 0, static_cast<GLsizei>(count));
+	glDisableClientState(GL_VERTEX_ARRAY);
+	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	glDisableClientState(GL_COLOR_ARRAY);
+	// GL's current colour is undefined after a colour array.
+	colorKnown = false;
+	drawCallCount++;
+}
+
 void OpenGLRenderer::drawArrays(int drawType) {
 	// 2D draws go through the batch whether or not batching is on; with it off each is drawn at
 	// once. Either way GL receives the same vertices, so the frames are the same to the bit.

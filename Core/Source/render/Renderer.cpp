@@ -58,6 +58,33 @@ void Renderer::setTextureFiltering(Texture *, int) {}
 
 Renderer::~Renderer() {}
 
+void Renderer::drawSpriteVertices(const SpriteVertex *vertices, size_t count) {
+	count -= count % 4;
+	if (!vertices || count == 0)
+		return;
+	RenderDataArray positions, texCoords, colors;
+	positions.arrayType = RenderDataArray::ARRAY_POSITIONS;
+	positions.size = 3;
+	positions.count = static_cast<int>(count);
+	texCoords.arrayType = RenderDataArray::ARRAY_TEXCOORDS;
+	texCoords.size = 2;
+	colors.arrayType = RenderDataArray::ARRAY_COLORS;
+	colors.size = 4;
+	positions.arrayData.reserve(count * 3);
+	texCoords.arrayData.reserve(count * 2);
+	colors.arrayData.reserve(count * 4);
+	for (size_t i = 0; i < count; i++) {
+		const SpriteVertex &v = vertices[i];
+		positions.arrayData.insert(positions.arrayData.end(), {v.x, v.y, 0.0f});
+		texCoords.arrayData.insert(texCoords.arrayData.end(), {v.u, v.v});
+		colors.arrayData.insert(colors.arrayData.end(), {v.r / 255.0f, v.g / 255.0f, v.b / 255.0f, v.a / 255.0f});
+	}
+	pushRenderDataArray(&positions);
+	pushRenderDataArray(&texCoords);
+	pushRenderDataArray(&colors);
+	drawArrays(Mesh::MESH_QUADS);
+}
+
 void Renderer::setClearColor(double r, double g, double b, double a) {
 	clearColor = Color(r, g, b, a);
 }

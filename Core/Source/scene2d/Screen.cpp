@@ -12,6 +12,8 @@
 #include "KesShaderBinding.h"
 #include "KesTexture.h"
 
+#include <cmath>
+
 namespace Kestrune {
 
 Screen::Screen()
@@ -50,6 +52,14 @@ Screen::~Screen() {
 	filterBindings.clear();
 	delete sceneTexture;
 	sceneTexture = nullptr;
+	if (ownsEntities) {
+		std::vector<Entity *> owned;
+		owned.swap(rootEntity.children);
+		rootEntity.childrenChanged();
+		for (Entity *entity : owned)
+			delete entity;
+		return;
+	}
 	// The entities are not touched: they may already be gone, and those still alive keep a
 	// parent link to the destroyed root until they are added elsewhere.
 }
@@ -71,6 +81,64 @@ void Screen::setNormalizedCoordinates(bool newVal, double height) {
 	normalizedHeight = height;
 }
 
+// Camera
+
+void Screen::setCameraPosition(double x, double y) {
+	cameraPosition.set(x, y);
+}
+
+void Screen::setCameraPivot(double x, double y) {
+	cameraPivot.set(x, y);
+}
+
+void Screen::setCameraZoom(double zoom) {
+	if (zoom > 0.0 && std::isfinite(zoom))
+		cameraZoom = zoom;
+}
+
+void Screen::setCameraRotation(double degrees) {
+	if (std::isfinite(degrees))
+		cameraRotation = degrees;
+}
+
+bool Screen::cameraMoves() const {
+	return cameraZoom != 1.0 || cameraRotation != 0.0 || cameraPosition.x != cameraPivot.x ||
+		cameraPosition.y != cameraPivot.y;
+}
+
+Matrix4 Screen::getCameraMatrix() const {
+	// window = pivot + zoom · R · (point − position), with R turning clockwise on a y-down window.
+	const double radians = cameraRotation * 3.14159265358979323846 / 180.0;
+	const double c = cameraZoom * std::cos(radians);
+	const double s = cameraZoom * std::sin(radians);
+	Matrix4 m;
+	m.m[0][0] = c;
+	m.m[0][1] = s;
+	m.m[1][0] = -s;
+	m.m[1][1] = c;
+	m.m[3][0] = cameraPivot.x - (c * cameraPosition.x - s * cameraPosition.y);
+	m.m[3][1] = cameraPivot.y - (s * cameraPosition.x + c * cameraPosition.y);
+	return m;
+}
+
+Vector2 Screen::windowToScreen(Vector2 windowPoint) const {
+	if (!cameraMoves())
+		return windowPoint;
+	const double radians = cameraRotation * 3.14159265358979323846 / 180.0;
+	const double c = std::cos(radians) / cameraZoom;
+	const double s = std::sin(radians) / cameraZoom;
+	const double dx = windowPoint.x - cameraPivot.x;
+	const double dy = windowPoint.y - cameraPivot.y;
+	return Vector2(cameraPosition.x + c * dx + s * dy, cameraPosition.y - s * dx + c * dy);
+}
+
+Vector2 Screen::screenToWindow(Vector2 screenPoint) const {
+	if (!cameraMoves())
+		return screenPoint;
+	const Vector3 p = getCameraMatrix().transformPoint(Vector3(screenPoint.x, screenPoint.y, 0.0));
+	return Vector2(p.x, p.y);
+}
+
 void Screen::Render() {
 	if (updatesWhenDrawn)
 		Update();
@@ -78,6 +146,8 @@ void Screen::Render() {
 		return;
 	renderer->loadIdentity();
 	renderer->translate2D(screenOffset.x, screenOffset.y);
+	if (cameraMoves())
+		renderer->multModelviewMatrix(getCameraMatrix());
 	if (updatesWhenDrawn)
 		rootEntity.doUpdates();
 	rootEntity.updateEntityMatrix();
@@ -192,21 +262,23 @@ void Screen::handleInputEvent(InputEvent *event) {
 	if (!event)
 		return;
 	const Vector2 noAdjust(0.0, 0.0);
+	// The tree point under the mouse: the camera undone.
+	const Vector2 at = windowToScreen(event->position);
 	switch (event->getEventCode()) {
 	case InputEvent::EVENT_MOUSEDOWN:
-		rootEntity._onMouseDown(event->position.x, event->position.y, event->buttonCode, event->ticks, noAdjust);
+		rootEntity._onMouseDown(at.x, at.y, event->buttonCode, event->ticks, noAdjust);
 		break;
 	case InputEvent::EVENT_MOUSEUP:
-		rootEntity._onMouseUp(event->position.x, event->position.y, event->buttonCode, event->ticks, noAdjust);
+		rootEntity._onMouseUp(at.x, at.y, event->buttonCode, event->ticks, noAdjust);
 		break;
 	case InputEvent::EVENT_MOUSEMOVE:
-		rootEntity._onMouseMove(event->position.x, event->position.y, event->ticks, noAdjust);
+		rootEntity._onMouseMove(at.x, at.y, event->ticks, noAdjust);
 		break;
 	case InputEvent::EVENT_MOUSEWHEEL_UP:
-		rootEntity._onMouseWheelUp(event->position.x, event->position.y, event->ticks, noAdjust);
+		rootEntity._onMouseWheelUp(at.x, at.y, event->ticks, noAdjust);
 		break;
 	case InputEvent::EVENT_MOUSEWHEEL_DOWN:
-		rootEntity._onMouseWheelDown(event->position.x, event->position.y, event->ticks, noAdjust);
+		rootEntity._onMouseWheelDown(at.x, at.y, event->ticks, noAdjust);
 		break;
 	case InputEvent::EVENT_KEYDOWN:
 		rootEntity._onKeyDown(event->keyCode, event->character);
@@ -216,8 +288,10 @@ void Screen::handleInputEvent(InputEvent *event) {
 		break;
 	case InputEvent::EVENT_TOUCHES_BEGAN:
 		if (touchesAsMouse) {
-			for (const TouchInfo &touch : event->touchList)
-				rootEntity._onMouseDown(touch.location.x, touch.location.y, 0, event->ticks, noAdjust);
+			for (const TouchInfo &touch : event->touchList) {
+				const Vector2 touchAt = windowToScreen(touch.location);
+				rootEntity._onMouseDown(touchAt.x, touchAt.y, 0, event->ticks, noAdjust);
+			}
 		}
 		break;
 	default:

@@ -8,6 +8,7 @@ set(KES_LAYER_SOURCES
   ScreenShape.cpp
   ScreenImage.cpp
   ScreenSprite.cpp
+  ScreenSpriteBatch.cpp
   ScreenLabel.cpp
   ScreenSound.cpp
   ScreenSoundListener.cpp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KesFixedStep.h"
 #include "KesPhysicsJoint.h"
 #include "KesPhysicsScreenEntity.h"
 #include "KesPhysicsScreenEvent.h"
@@ -21,6 +22,10 @@ struct PhysicsBodyOptions {
 	int shape = PhysicsScreenEntity::ENTITY_RECT;
 	/// A static body never moves.
 	bool isStatic = false;
+	/// A kinematic body moves only at the velocity it is given (setLinearVelocity): gravity,
+	/// forces and collisions do not move it, and it pushes dynamic bodies it meets. Ignored
+	/// with isStatic.
+	bool kinematic = false;
 	double friction = 0.5;
 	/// Mass per square unit.
 	double density = 1.0;
@@ -36,12 +41,27 @@ struct PhysicsBodyOptions {
 /// A screen with a Box2D world. Screen entities placed in it can be given a rigid body
 /// (`addPhysicsChild`) or a collision-only body that follows them (`addCollisionChild`); every
 /// draw of the screen steps the world once by the fixed `timeStep` and moves the entities to
-/// their bodies. Contacts are announced as PhysicsScreenEvents dispatched from the screen.
+/// their bodies. Contacts are announced as PhysicsScreenEvents dispatched from the screen: code 2
+/// once when two fixtures start touching, code 0 then and after every step while they touch,
+/// code 1 when they part.
+///
+/// Stepping: by default every Update takes exactly one step of `timeStep`, whatever time passed
+/// (a slower machine runs the world slower). `setStepByElapsedTime(true)` makes each Update take
+/// as many steps of `timeStep` as the frame's time (Core::getElapsed) holds, carrying the rest
+/// over, so the world runs at the same speed at 30 or 144 frames a second. `setPaused` and
+/// `setTimeScale` pause the world and slow it down or speed it up in either mode, always in whole
+/// steps of `timeStep` (a time scale of 0.5 steps every other Update).
 ///
 /// Units: `worldScale` screen units make one metre; positions and sizes are divided by it on the
-/// way into Box2D and multiplied on the way out. Velocities, forces, impulses and torques go to
-/// Box2D unscaled (metres, seconds, radians). Entity angles are degrees. Screen y and world y
-/// both grow downwards: the default gravity (0, 10) pulls down the screen.
+/// way into Box2D and multiplied on the way out. The calls taking screen units say so
+/// (`setPosition`, `setLinearVelocity`, `getLinearVelocity`, `setTransform`, joint anchors);
+/// the older motion calls (`setVelocity`, `applyForce`, `applyImpulse`, `setSpin`) hand their
+/// values to Box2D unscaled (metres, seconds, radians). Entity angles are degrees. Screen y and
+/// world y both grow downwards: the default gravity (0, 10) pulls down the screen.
+///
+/// Ownership: the screen owns its physics entities (the pairings with their bodies). With
+/// `ownsEntities` set, deleting the screen also deletes the screen entities it holds: the root's
+/// children and every tracked entity, bodies first.
 ///
 /// Operations addressed by screen entity do nothing (or return null, false, (0, 0)) for an entity
 /// the screen does not track.
@@ -57,7 +77,8 @@ public:
 	/// Gravity (0, 10); the step is 1 / freq seconds.
 	PhysicsScreen(double worldScale, double freq, int velIterations, int posIterations);
 	/// Deletes every tracked physics entity (destroying their bodies), then the world. The
-	/// screen entities are not deleted.
+	/// screen entities are deleted only with `ownsEntities` (tracked ones too, then the root's
+	/// children).
 	virtual ~PhysicsScreen();
 
 	/// For a tracked entity: `removePhysicsChild`, and the physics entity it hands back is
@@ -66,8 +87,29 @@ public:
 	/// Nothing.
 	void Shutdown() override {}
 	/// Each physics entity's `Update` (entities follow bodies, collision-only bodies follow
-	/// entities), then one world step. Called by the screen's draw.
+	/// entities), then the world's steps: one step of `timeStep` by default; with stepping by
+	/// elapsed time, pausing or a time scale, the whole steps that time holds (none, one or
+	/// several). Called by the screen's draw.
 	void Update() override;
+
+	// Stepping
+
+	/// With enable, each Update steps the world by the frame's time (Core::getElapsed(), times the
+	/// time scale) in whole steps of `timeStep`, at most maxStepsPerFrame of them (the rest of a
+	/// long frame is dropped, so a slow machine slows the world down instead of falling behind).
+	/// Off (the default), each Update takes one step. Switching forgets the time carried over.
+	void setStepByElapsedTime(bool enable, int maxStepsPerFrame = FixedStep::DEFAULT_MAX_STEPS);
+	bool isSteppingByElapsedTime() const { return stepByElapsed; }
+	/// A paused world takes no steps: bodies keep their places and velocities, and no contact
+	/// events come. Entities still follow their bodies (and collision-only bodies their entities).
+	void setPaused(bool pause);
+	bool isPaused() const { return stepper.isPaused(); }
+	/// 1 by default; 0.5 runs the world at half speed (a step every other Update, or half the
+	/// steps the elapsed time holds), 2 at twice the speed. Negative or not a number: 0.
+	void setTimeScale(double scale);
+	double getTimeScale() const { return stepper.getTimeScale(); }
+	/// World steps taken since the screen was made.
+	unsigned long long getStepCount() const { return stepCount; }
 	/// Nothing.
 	void handleEvent(Event *event) override;
 
@@ -94,7 +136,7 @@ public:
 	PhysicsScreenEntity *addPhysicsChild(ScreenEntity *newEntity, int entType, bool isStatic,
 		double friction, double density, double restitution, bool isSensor, bool fixedRotation,
 		int groupIndex = 0);
-	/// The same, with the body's settings by name.
+	/// The same, with the body's settings by name (kinematic bodies only this way).
 	PhysicsScreenEntity *addPhysicsChild(ScreenEntity *newEntity, const PhysicsBodyOptions &options);
 	/// Adds the entity to the screen with a collision-only body that follows it: its contacts
 	/// are reported, never solved. sensorOnly makes the fixture a sensor.
@@ -113,12 +155,23 @@ public:
 	PhysicsScreenEntity *getPhysicsEntityByFixture(b2Fixture *fixture) const;
 	PhysicsScreenEntity *getPhysicsEntityByShape(b2Shape *shape) const;
 
+	// Motion by screen entity, in screen units: each sets exactly what it is given, zero included.
+
+	/// Screen units per second (static bodies ignore it); wakes the body.
+	void setLinearVelocity(ScreenEntity *entity, Vector2 velocity);
+	/// Screen units per second; (0, 0) when untracked.
+	Vector2 getLinearVelocity(ScreenEntity *entity) const;
+	/// Moves the body (and the entity at once) to pos, screen units, keeping its angle and
+	/// velocity; wakes the body.
+	void setPosition(ScreenEntity *entity, Vector2 pos);
+
 	// Motion by screen entity (metres, seconds, radians; unscaled)
 
 	void wakeUp(ScreenEntity *entity);
 	/// Metres per second; (0, 0) when untracked.
 	Vector2 getVelocity(ScreenEntity *entity) const;
-	/// Components that are 0 are kept (PhysicsScreenEntity::setVelocity).
+	/// Metres per second. Components that are 0 are kept (PhysicsScreenEntity::setVelocity):
+	/// setVelocity(e, 0, 0) changes nothing; setLinearVelocity sets exactly what it is given.
 	void setVelocity(ScreenEntity *entity, double fx, double fy);
 	void setVelocityX(ScreenEntity *entity, double fx);
 	void setVelocityY(ScreenEntity *entity, double fy);
@@ -137,15 +190,21 @@ public:
 
 	/// Keeps the anchors (the two entities' positions) at their current distance.
 	PhysicsJoint *createDistanceJoint(ScreenEntity *entity1, ScreenEntity *entity2, bool collideConnected);
+	PhysicsJoint *createDistanceJoint(ScreenEntity *entity1, ScreenEntity *entity2,
+		const DistanceJointOptions &options);
 	/// A hinge at entity1's position + (ax, ay). Motor speed in radians per second, torque N·m.
 	PhysicsJoint *createRevoluteJoint(ScreenEntity *entity1, ScreenEntity *entity2, double ax, double ay,
 		bool collideConnected, bool enableLimit, double lowerLimit, double upperLimit, bool motorEnabled,
 		double motorSpeed, double maxTorque);
+	PhysicsJoint *createRevoluteJoint(ScreenEntity *entity1, ScreenEntity *entity2,
+		const RevoluteJointOptions &options);
 	/// A slider along worldAxis through entity1's position + (ax, ay); translations in screen
 	/// units, motor speed in metres per second, force in newtons.
 	PhysicsJoint *createPrismaticJoint(ScreenEntity *entity1, ScreenEntity *entity2, Vector2 worldAxis,
 		double ax, double ay, bool collideConnected, double lowerTranslation, double upperTranslation,
 		bool enableLimit, double motorSpeed, double motorForce, bool motorEnabled);
+	PhysicsJoint *createPrismaticJoint(ScreenEntity *entity1, ScreenEntity *entity2,
+		const PrismaticJointOptions &options);
 	/// A line joint (Box2D's wheel joint without a spring): entity2 slides freely along worldAxis
 	/// through entity1's position + (ax, ay) and turns freely. Translations in screen units. The
 	/// motor turns entity2 (radians per second, torque N·m), unlike the linear motor of a
@@ -153,6 +212,7 @@ public:
 	PhysicsJoint *createLineJoint(ScreenEntity *entity1, ScreenEntity *entity2, Vector2 worldAxis,
 		double ax, double ay, bool collideConnected, double lowerTranslation, double upperTranslation,
 		bool enableLimit, double motorSpeed, double maxMotorTorque, bool motorEnabled);
+	PhysicsJoint *createLineJoint(ScreenEntity *entity1, ScreenEntity *entity2, const LineJointOptions &options);
 	/// Destroys the joint and clears the handle's pointer (the handle stays the caller's). A joint
 	/// Box2D already destroyed with one of its bodies has a cleared handle, and nothing happens.
 	void destroyJoint(PhysicsJoint *joint);
@@ -180,13 +240,16 @@ public:
 	std::vector<b2Contact *> contacts;
 	/// Owned; deleted with the screen, after the physics entities.
 	b2World *world;
-	/// Seconds per step, the same every frame.
+	/// Seconds per step, the same every step. Pause and slow the world with setPaused and
+	/// setTimeScale rather than through this value.
 	double timeStep;
 	int32 velocityIterations;
 	int32 positionIterations;
 
 private:
 	void init(double worldScale, double timeStep, int velIterations, int posIterations);
+	/// The world steps this Update takes.
+	int stepsDue();
 	/// True (and logged, naming what) when the world is stepping.
 	bool refuseWhileLocked(const char *what) const;
 	/// The event for a contact with entities, manifold points and normals filled; disables the
@@ -205,6 +268,11 @@ private:
 		void SayGoodbye(b2Fixture *) override {}
 	};
 	JointGoodbye jointGoodbye;
+
+	/// The time-to-steps account of stepping by elapsed time, and the pause and time scale.
+	FixedStep stepper;
+	bool stepByElapsed = false;
+	unsigned long long stepCount = 0;
 
 	/// Set while removePhysicsChild destroys a body: Box2D reports the end of its contacts
 	/// while it takes them apart, so a listener must not remove another body then.

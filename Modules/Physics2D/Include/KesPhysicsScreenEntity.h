@@ -80,8 +80,17 @@ public:
 
 	// Motion (metres, seconds, radians; dynamic bodies only where Box2D says so)
 
+	/// Screen units per second, exactly as given (zero stops the body); wakes the body. Static
+	/// bodies ignore it.
+	void setLinearVelocity(Vector2 velocity);
+	/// Screen units per second; (0, 0) without a body.
+	Vector2 getLinearVelocity() const;
+	/// Moves the body to pos (screen units), keeping its angle and velocity, and the entity with
+	/// it at once; wakes the body.
+	void setPosition(Vector2 pos);
+
 	/// Wakes the body and replaces the components that are not 0: setVelocity(0, 0) changes
-	/// nothing. Metres per second.
+	/// nothing (use setLinearVelocity to stop a body). Metres per second.
 	void setVelocity(double x, double y);
 	void setVelocityX(double x);
 	void setVelocityY(double y);
@@ -130,6 +139,9 @@ protected:
 	PhysicsScreenEntity();
 
 private:
+	/// Moves the body (and the entity at once) to pos, screen units, at that angle; false (logged)
+	/// while the world steps.
+	bool placeBody(Vector2 pos, float radians);
 	/// Builds the shape for entType into ownedShape; false (logged) when there is none.
 	bool buildShape(int entType);
 

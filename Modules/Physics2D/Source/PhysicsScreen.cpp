@@ -1,6 +1,8 @@
 #include "KesPhysicsScreen.h"
 
 #include "KesAssert.h"
+#include "KesCore.h"
+#include "KesCoreServices.h"
 #include "KesLogger.h"
 #include "KesScreenEntity.h"
 #include "MathPrivate.h"
@@ -40,14 +42,27 @@ void PhysicsScreen::init(double newWorldScale, double newTimeStep, int velIterat
 	world->SetAllowSleeping(true);
 	world->SetContactListener(this);
 	world->SetDestructionListener(&jointGoodbye);
+	stepper = FixedStep(timeStep);
 }
 
 PhysicsScreen::~PhysicsScreen() {
 	// Each body's destruction reports the end of its contacts through this screen.
 	std::vector<PhysicsScreenEntity *> owned;
 	owned.swap(physicsChildren);
-	for (PhysicsScreenEntity *physicsEntity : owned)
+	std::vector<ScreenEntity *> tracked;
+	for (PhysicsScreenEntity *physicsEntity : owned) {
+		if (ownsEntities && physicsEntity->getScreenEntity())
+			tracked.push_back(physicsEntity->getScreenEntity());
 		delete physicsEntity;
+	}
+	// All taken out of their parents first (while every parent is alive), so an owning parent
+	// (or the root) does not delete them a second time, even a tracked parent of a tracked child.
+	for (ScreenEntity *entity : tracked) {
+		if (Entity *parent = entity->getParentEntity())
+			parent->removeChild(entity);
+	}
+	for (ScreenEntity *entity : tracked)
+		delete entity;
 	contacts.clear();
 	// Handles outlive the world: they stop pointing into it.
 	for (b2Joint *joint = world->GetJointList(); joint; joint = joint->GetNext()) {
@@ -103,8 +118,11 @@ PhysicsScreenEntity *PhysicsScreen::addPhysicsChild(ScreenEntity *newEntity, int
 }
 
 PhysicsScreenEntity *PhysicsScreen::addPhysicsChild(ScreenEntity *newEntity, const PhysicsBodyOptions &options) {
-	return addPhysicsChild(newEntity, options.shape, options.isStatic, options.friction, options.density,
-		options.restitution, options.isSensor, options.fixedRotation, options.groupIndex);
+	PhysicsScreenEntity *physicsEntity = addPhysicsChild(newEntity, options.shape, options.isStatic, options.friction,
+		options.density, options.restitution, options.isSensor, options.fixedRotation, options.groupIndex);
+	if (physicsEntity && physicsEntity->body && options.kinematic && !options.isStatic)
+		physicsEntity->body->SetType(b2_kinematicBody);
+	return physicsEntity;
 }
 
 PhysicsScreenEntity *PhysicsScreen::addCollisionChild(ScreenEntity *newEntity, int entType, int groupIndex,
@@ -188,6 +206,21 @@ PhysicsScreenEntity *PhysicsScreen::getPhysicsEntityByShape(b2Shape *shape) cons
 }
 
 // Motion
+
+void PhysicsScreen::setLinearVelocity(ScreenEntity *entity, Vector2 velocity) {
+	if (PhysicsScreenEntity *physicsEntity = getPhysicsByScreenEntity(entity))
+		physicsEntity->setLinearVelocity(velocity);
+}
+
+Vector2 PhysicsScreen::getLinearVelocity(ScreenEntity *entity) const {
+	PhysicsScreenEntity *physicsEntity = getPhysicsByScreenEntity(entity);
+	return physicsEntity ? physicsEntity->getLinearVelocity() : Vector2(0.0, 0.0);
+}
+
+void PhysicsScreen::setPosition(ScreenEntity *entity, Vector2 pos) {
+	if (PhysicsScreenEntity *physicsEntity = getPhysicsByScreenEntity(entity))
+		physicsEntity->setPosition(pos);
+}
 
 void PhysicsScreen::wakeUp(ScreenEntity *entity) {
 	PhysicsScreenEntity *physicsEntity = getPhysicsByScreenEntity(entity);
@@ -286,6 +319,28 @@ PhysicsJoint *PhysicsScreen::createDistanceJoint(ScreenEntity *entity1, ScreenEn
 	def.damping = 0.0f;
 	def.collideConnected = collideConnected;
 	return createJoint(def);
+}
+
+PhysicsJoint *PhysicsScreen::createDistanceJoint(ScreenEntity *entity1, ScreenEntity *entity2,
+	const DistanceJointOptions &options) {
+	return createDistanceJoint(entity1, entity2, options.collideConnected);
+}
+
+PhysicsJoint *PhysicsScreen::createRevoluteJoint(ScreenEntity *entity1, ScreenEntity *entity2,
+	const RevoluteJointOptions &o) {
+	return createRevoluteJoint(entity1, entity2, o.anchor.x, o.anchor.y, o.collideConnected, o.enableLimit,
+		o.lowerAngle, o.upperAngle, o.enableMotor, o.motorSpeed, o.maxMotorTorque);
+}
+
+PhysicsJoint *PhysicsScreen::createPrismaticJoint(ScreenEntity *entity1, ScreenEntity *entity2,
+	const PrismaticJointOptions &o) {
+	return createPrismaticJoint(entity1, entity2, o.axis, o.anchor.x, o.anchor.y, o.collideConnected,
+		o.lowerTranslation, o.upperTranslation, o.enableLimit, o.motorSpeed, o.maxMotorForce, o.enableMotor);
+}
+
+PhysicsJoint *PhysicsScreen::createLineJoint(ScreenEntity *entity1, ScreenEntity *entity2, const LineJointOptions &o) {
+	return createLineJoint(entity1, entity2, o.axis, o.anchor.x, o.anchor.y, o.collideConnected,
+		o.lowerTranslation, o.upperTranslation, o.enableLimit, o.motorSpeed, o.maxMotorTorque, o.enableMotor);
 }
 
 PhysicsJoint *PhysicsScreen::createRevoluteJoint(ScreenEntity *entity1, ScreenEntity *entity2, double ax, double ay,
@@ -399,10 +454,47 @@ bool PhysicsScreen::testEntityAtPosition(ScreenEntity *entity, double x, double 
 
 // Frame
 
+void PhysicsScreen::setStepByElapsedTime(bool enable, int maxStepsPerFrame) {
+	stepByElapsed = enable;
+	stepper.setMaxStepsPerFrame(maxStepsPerFrame);
+	stepper.reset();
+}
+
+void PhysicsScreen::setPaused(bool pause) {
+	stepper.setPaused(pause);
+}
+
+void PhysicsScreen::setTimeScale(double scale) {
+	stepper.setTimeScale(scale);
+}
+
+int PhysicsScreen::stepsDue() {
+	// The plain case takes its one step as it always has, untouched by the account.
+	if (!stepByElapsed && !stepper.isPaused() && stepper.getTimeScale() == 1.0)
+		return 1;
+	if (stepper.getStepSeconds() != timeStep && timeStep > 0.0) {
+		// timeStep was written: the account follows it, keeping its settings.
+		FixedStep renewed(timeStep, stepper.getMaxStepsPerFrame());
+		renewed.setTimeScale(stepper.getTimeScale());
+		renewed.setPaused(stepper.isPaused());
+		stepper = renewed;
+	}
+	double seconds = timeStep;
+	if (stepByElapsed) {
+		Core *core = CoreServices::getInstance()->getCore();
+		seconds = core ? core->getElapsed() : 0.0;
+	}
+	return stepper.advance(seconds);
+}
+
 void PhysicsScreen::Update() {
 	for (size_t i = 0; i < physicsChildren.size(); i++)
 		physicsChildren[i]->Update();
-	world->Step(static_cast<float>(timeStep), velocityIterations, positionIterations);
+	const int steps = stepsDue();
+	for (int i = 0; i < steps; i++) {
+		world->Step(static_cast<float>(timeStep), velocityIterations, positionIterations);
+		stepCount++;
+	}
 }
 
 // Contacts
@@ -440,6 +532,8 @@ PhysicsScreenEvent *PhysicsScreen::contactEvent(b2Contact *contact) {
 void PhysicsScreen::BeginContact(b2Contact *contact) {
 	if (isCollisionOnly(contact->GetFixtureA()->GetBody()) || isCollisionOnly(contact->GetFixtureB()->GetBody()))
 		contact->SetEnabled(false);
+	if (hasEventListener(PhysicsScreenEvent::EVENT_BEGIN_SHAPE_COLLISION))
+		dispatchEvent(contactEvent(contact), PhysicsScreenEvent::EVENT_BEGIN_SHAPE_COLLISION);
 	if (hasEventListener(PhysicsScreenEvent::EVENT_NEW_SHAPE_COLLISION))
 		dispatchEvent(contactEvent(contact), PhysicsScreenEvent::EVENT_NEW_SHAPE_COLLISION);
 	contacts.push_back(contact);

@@ -299,6 +299,38 @@ double PhysicsScreenEntity::getDensity() const {
 	return fixture ? fixture->GetDensity() : 0.0;
 }
 
+void PhysicsScreenEntity::setLinearVelocity(Vector2 velocity) {
+	if (!body)
+		return;
+	body->SetAwake(true);
+	body->SetLinearVelocity(b2Vec2(static_cast<float>(velocity.x / worldScale), static_cast<float>(velocity.y / worldScale)));
+}
+
+Vector2 PhysicsScreenEntity::getLinearVelocity() const {
+	if (!body)
+		return Vector2(0.0, 0.0);
+	const b2Vec2 &v = body->GetLinearVelocity();
+	return Vector2(v.x * worldScale, v.y * worldScale);
+}
+
+void PhysicsScreenEntity::setPosition(Vector2 pos) {
+	if (!body)
+		return;
+	if (placeBody(pos, body->GetAngle()))
+		body->SetAwake(true);
+}
+
+bool PhysicsScreenEntity::placeBody(Vector2 pos, float radians) {
+	if (worldLocked(body)) {
+		Logger::error("Physics body not moved: the world is stepping");
+		return false;
+	}
+	body->SetTransform(b2Vec2(static_cast<float>(pos.x / worldScale), static_cast<float>(pos.y / worldScale)), radians);
+	if (screenEntity)
+		screenEntity->setPosition(pos);
+	return true;
+}
+
 void PhysicsScreenEntity::setVelocity(double x, double y) {
 	if (!body)
 		return;
@@ -355,14 +387,7 @@ void PhysicsScreenEntity::applyTorque(double torque) {
 void PhysicsScreenEntity::setTransform(Vector2 pos, double angle) {
 	if (!body)
 		return;
-	if (worldLocked(body)) {
-		Logger::error("Physics body not moved: the world is stepping");
-		return;
-	}
-	body->SetTransform(b2Vec2(static_cast<float>(pos.x / worldScale), static_cast<float>(pos.y / worldScale)),
-		static_cast<float>(angle * kDegreesToRadians));
-	if (screenEntity)
-		screenEntity->setPosition(pos);
+	placeBody(pos, static_cast<float>(angle * kDegreesToRadians));
 }
 
 PhysicsScreenEntity *PhysicsScreenEntity::getBodyOwner(const b2Body *body) {

@@ -1,9 +1,12 @@
 -- The bunnymark on LÖVE, the peer of kes-bunnymark: the same sprites, the same picture, the same
 -- motion and random numbers (bench/peers/PeerBench.h holds the C++ side, number for number).
 --
---   love bench/peers/love-bunnymark SPRITES SIZE [FRAMES]
+--   love bench/peers/love-bunnymark SPRITES SIZE [FRAMES] [batch]
 --
--- One love.graphics.draw per sprite per frame (LÖVE batches the draws of one image itself).
+-- One love.graphics.draw per sprite per frame (LÖVE batches the draws of one image itself). With
+-- "batch", the sprites are one SpriteBatch (made for SPRITES sprites, "stream" usage) whose
+-- sprites are set anew every frame and drawn with one love.graphics.draw; the line is named
+-- love-batch.
 -- love.run is replaced so each timed frame covers exactly one loop iteration: the event pump,
 -- the motion, the draws and the present. After 60 warm-up frames, FRAMES frames (300 by
 -- default) are timed; prints one line named love, as the C++ programs do, then quits.
@@ -76,6 +79,7 @@ end
 function love.run()
 	local args = love.arg.parseGameArguments(arg)
 	local count, size, frames = tonumber(args[1]), tonumber(args[2]), tonumber(args[3] or 300)
+	local batched = args[4] == "batch"
 	if not count or not size or not frames or count < 0 or size < 1 or frames < 1 then
 		io.stderr:write("usage: love love-bunnymark SPRITES SIZE [FRAMES]\n")
 		return function()
@@ -97,12 +101,16 @@ function love.run()
 
 	local maxX, maxY = WIDTH - size, HEIGHT - size
 	local bunnies = {}
+	local batch = batched and graphics.newSpriteBatch(image, math.max(1, count), "stream") or nil
 	for i = 1, count do
 		-- One draw after another, in the order the C++ programs draw them.
 		local x = random() * maxX
 		local vx = random() * 10
 		local vy = random() * 10 - 5
 		bunnies[i] = {x = x, y = 0, vx = vx, vy = vy}
+		if batch then
+			batch:add(x, 0)
+		end
 	end
 
 	local frameMs = {}
@@ -134,9 +142,17 @@ function love.run()
 			end
 		end
 		graphics.clear(0, 0, 0, 1)
-		for i = 1, count do
-			local b = bunnies[i]
-			graphics.draw(image, b.x, b.y)
+		if batch then
+			for i = 1, count do
+				local b = bunnies[i]
+				batch:set(i, b.x, b.y)
+			end
+			graphics.draw(batch)
+		else
+			for i = 1, count do
+				local b = bunnies[i]
+				graphics.draw(image, b.x, b.y)
+			end
 		end
 		graphics.present()
 		local finish = getTime()
@@ -148,7 +164,7 @@ function love.run()
 			local rssAfter = residentKb()
 			local median, p99 = stats(frameMs)
 			local perSprite = count > 0 and (rssAfter - rssBefore) * 1024 / count or 0
-			io.write(string.format("love sprites=%d size=%d median_ms=%.3f p99_ms=%.3f rss_kb=%d rss_per_sprite_b=%.0f\n",
+			io.write(string.format((batch and "love-batch" or "love") .. " sprites=%d size=%d median_ms=%.3f p99_ms=%.3f rss_kb=%d rss_per_sprite_b=%.0f\n",
 				count, size, median, p99, rssAfter, perSprite))
 			io.flush()
 			return #frameMs == frames and 0 or 1
