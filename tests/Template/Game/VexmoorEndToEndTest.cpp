@@ -86,6 +86,7 @@ protected:
 		return true;
 	}
 
+	void send(const SDL_Event &event) { view.handleEvent(event); }
 	void keyEvent(Uint32 type, SDL_Scancode scancode) { VexmoorTest::sendKey(view, window, type, scancode); }
 	void press(SDL_Scancode scancode) {
 		keyEvent(SDL_KEYDOWN, scancode);
