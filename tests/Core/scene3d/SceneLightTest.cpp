@@ -9,6 +9,8 @@
 #include "KesScene.h"
 #include "KesSceneLight.h"
 #include "KesScenePrimitive.h"
+#include "KesSceneRenderTexture.h"
+#include "KesOpenGLTexture.h"
 #include "KesScreen.h"
 
 #include "QuadEntity.h"
@@ -18,6 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <epoxy/gl.h>
 
 using namespace Kestrune;
 using KesTest::pixelNear;
@@ -114,6 +120,50 @@ TEST_F(LightPixels, OnlyShadowedSpotLightsRenderADepthMapAndTheViewportComesBack
 	frame();
 	EXPECT_EQ(spot->getZBufferTexture(), kept);
 	EXPECT_EQ(spot->getLightViewMatrix(), Matrix4());
+}
+
+/// Notes the viewport it is drawn with.
+class ViewportProbe : public KesTest::SceneQuad {
+public:
+	ViewportProbe() : SceneQuad(1, 1) {}
+	void Render() override {
+		seen.push_back(std::to_string(static_cast<int>(renderer->getViewportWidth())) + "x" +
+			std::to_string(static_cast<int>(renderer->getViewportHeight())));
+		SceneQuad::Render();
+	}
+	std::vector<std::string> seen;
+};
+
+// A render texture of a scene with a shadowed spot light: the depth pass runs inside the render
+// texture's pass, which goes on at the texture's own size afterwards.
+TEST_F(LightPixels, AShadowPassInsideARenderTextureKeepsTheTexturesViewport) {
+	scene->removeEntity(&caster);
+	ViewportProbe probe;
+	probe.setPosition(0, 0, -3);
+	probe.setColor(1, 0, 0, 1);
+	scene->addEntity(&probe);
+	SceneLight *spot = addLight(SceneLight::SPOT_LIGHT);
+	spot->enableShadows(true, 32);
+	SceneRenderTexture target(scene.get(), scene->getDefaultCamera(), 64, 64, false);
+
+	frame();
+	// Drawn four times: into the shadow map and the texture, then into the map and the window.
+	const std::string window = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+	EXPECT_EQ(probe.seen, (std::vector<std::string>{"32x32", "64x64", "32x32", window}));
+	// The texture shows the red quad in its middle, on the blue clear colour.
+	std::vector<unsigned char> pixels(64 * 64 * 4);
+	glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture *>(target.getTargetTexture())->getTextureID());
+	glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+	auto texel = [&](int x, int y) {
+		const unsigned char *p = &pixels[(static_cast<size_t>(y) * 64 + x) * 4];
+		return KesTest::Pixel{p[0], p[1], p[2], p[3]};
+	};
+	EXPECT_TRUE(pixelNear(texel(32, 32), 255, 0, 0)) << texel(32, 32);
+	EXPECT_TRUE(pixelNear(texel(2, 2), 0, 0, 255)) << texel(2, 2);
+	EXPECT_TRUE(pixelNear(texel(61, 61), 0, 0, 255)) << texel(61, 61);
+	// And the window shows it in its middle too.
+	EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 2), 255, 0, 0));
+	scene->removeEntity(&probe);
 }
 
 TEST_F(LightPixels, AShadowPassKeepsWhatTheFrameDrewBeforeIt) {
