@@ -71,7 +71,10 @@ public:
 	void setRenderer(Renderer *renderer) { this->renderer = renderer; }
 	Renderer *getRenderer() const { return renderer; }
 
-	/// Keeps the module (not owned) and, when it asks for it, updates it every frame.
+	/// Keeps the module (not owned) and, when it asks for it, updates it every frame. A shader
+	/// module is handed to the resource and material managers and the renderer; the GLSL module
+	/// also brings the engine's built-in materials ("basicLit"), once the services have a
+	/// renderer.
 	void installModule(KestruneModule *module);
 	unsigned int getNumModules() const { return (unsigned int)modules.size(); }
 

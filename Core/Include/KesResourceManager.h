@@ -57,6 +57,8 @@ public:
 	/// (type 0) falls back to the texture named "default/default.png".
 	/// @return not owned by the caller; null when nothing matches.
 	Resource *getResource(int type, const String &name) const;
+	/// The same lookup without a log line and without the texture fallback.
+	Resource *findResource(int type, const String &name) const;
 	/// Every resource of `type`, in list order. The pointers stay owned by the manager.
 	std::vector<Resource *> getResources(int type);
 

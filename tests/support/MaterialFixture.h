@@ -31,6 +31,8 @@ protected:
 		materials = services->getMaterialManager();
 		ASSERT_NE(materials, nullptr);
 		services->installModule(&module);
+		builtInShaders = materials->getNumShaders();
+		builtInTextures = materials->getNumTextures();
 	}
 
 	/// Mounts and scans the library, keeping what was logged meanwhile.
@@ -58,6 +60,9 @@ protected:
 	/// Installed in the services; outlives them (the context is released in TearDown).
 	Kestrune::GLSLShaderModule module;
 	std::string scanErr; ///< What `loadLibrary` logged.
+	/// What installing the module brought: the engine's built-in materials.
+	unsigned int builtInShaders = 0;
+	unsigned int builtInTextures = 0;
 };
 
 } // namespace KesTest

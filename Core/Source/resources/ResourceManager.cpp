@@ -245,6 +245,13 @@ Resource *ResourceManager::getResource(int type, const String &name) const {
 	return nullptr;
 }
 
+Resource *ResourceManager::findResource(int type, const String &name) const {
+	for (Resource *resource : resources) {
+		if (resource->getResourceName() == name && resource->getResourceType() == type) return resource;
+	}
+	return nullptr;
+}
+
 std::vector<Resource *> ResourceManager::getResources(int type) {
 	Logger::info("requested all of type %d", type);
 	std::vector<Resource *> result;

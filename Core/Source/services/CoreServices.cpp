@@ -1,9 +1,11 @@
 #include "KesCoreServices.h"
 
+#include "BuiltInMaterials.h"
 #include "KesConfig.h"
 #include "KesCore.h"
 #include "KesCoreInput.h"
 #include "KesFontManager.h"
+#include "KesGLSLShaderModule.h"
 #include "KesInputEvent.h"
 #include "KesLogger.h"
 #include "KesMaterialManager.h"
@@ -132,6 +134,9 @@ void CoreServices::installModule(KestruneModule *module) {
 		materialManager->addShaderModule(shaderModule);
 		if (renderer) {
 			renderer->addShaderModule(shaderModule);
+		}
+		if (GLSLShaderModule *glsl = dynamic_cast<GLSLShaderModule *>(shaderModule)) {
+			addBuiltInMaterials(this, glsl);
 		}
 	}
 }

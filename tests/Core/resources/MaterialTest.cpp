@@ -154,7 +154,7 @@ TEST(ProgramParamTest, ParsesEveryTypeAndKeepsZerosForMalformedValues) {
 
 TEST_F(MaterialLibraryTest, LoadsShadersWithTheirProgramsAndSkipsUnbuildableOnes) {
 	loadLibrary();
-	EXPECT_EQ(materials->getNumShaders(), 3u) << scanErr;
+	EXPECT_EQ(materials->getNumShaders(), builtInShaders + 3u) << scanErr;
 	Shader *tint = shader("tint");
 	ASSERT_NE(tint, nullptr);
 	EXPECT_EQ(tint->getType(), Shader::MODULE_SHADER);
@@ -181,7 +181,7 @@ TEST_F(MaterialLibraryTest, LoadsShadersWithTheirProgramsAndSkipsUnbuildableOnes
 	EXPECT_NE(scanErr.find("kestrune: error: Shader orphan: no fragment program nowhere.frag\n"), std::string::npos)
 		<< scanErr;
 	EXPECT_EQ(shader("foreign"), nullptr);
-	EXPECT_EQ(module.shaders.size(), 3u);
+	EXPECT_EQ(module.shaders.size(), builtInShaders + 3u);
 	EXPECT_NE(scanErr.find("Adding shader tint\n"), std::string::npos);
 }
 
@@ -418,7 +418,7 @@ TEST_F(MaterialLibraryTest, NewTexturesAreWhiteInTheirOwnPixelLayout) {
 			EXPECT_EQ((unsigned char)texture->getTextureData()[3 * 2 * c.pixelSize - 1], 255);
 		}
 	}
-	EXPECT_EQ(materials->getNumTextures(), 3u);
+	EXPECT_EQ(materials->getNumTextures(), builtInTextures + 3u);
 }
 
 TEST_F(MaterialLibraryTest, TextureScrollingAdvancesWithTheManager) {

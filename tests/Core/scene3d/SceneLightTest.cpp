@@ -6,16 +6,20 @@
 #include "KesOpenGLRenderer.h"
 #include "KesResourceManager.h"
 #include "KesGLSLShaderModule.h"
+#include "KesImage.h"
+#include "KesResource.h"
 #include "KesScene.h"
 #include "KesSceneLight.h"
 #include "KesScenePrimitive.h"
 #include "KesSceneRenderTexture.h"
 #include "KesOpenGLTexture.h"
 #include "KesScreen.h"
+#include "KesShaderBinding.h"
 
 #include "QuadEntity.h"
 #include "ScenePixels.h"
 #include "SceneQuad.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +231,70 @@ TEST_F(LightPixels, ASpotLightsShadowFallsOnAPlaneBehindAnOccluder) {
 	frame();
 	EXPECT_TRUE(pixelNear(readPixel(cx, cy), 255, 255, 255, 3));
 
+	scene->removeEntity(&wall);
+}
+
+// The built-in "basicLit" material, there once the GLSL module is installed: the scene's ambient
+// colour on a white (untextured) or textured wall, a point light, and two coloured spot lights
+// of which only the one in the second spot slot casts a shadow, so its map must not darken the
+// first one's light.
+TEST_F(LightPixels, TheBuiltInLitMaterialLightsAndShadowsEachSpotByItsOwnMap) {
+	services->installModule(&module);
+	ASSERT_NE(services->getResourceManager()->getResource(Resource::RESOURCE_MATERIAL, "basicLit"), nullptr);
+	scene->removeEntity(&caster);
+	scene->ambientColor = Color(0.2, 0.2, 0.2, 1.0);
+	ScenePrimitive wall(ScenePrimitive::TYPE_VPLANE, 8, 8, 0, 0, 0);
+	wall.setPosition(0, 0, -6);
+	wall.setMaterialByName("basicLit");
+	ASSERT_NE(wall.getMaterial(), nullptr);
+	wall.getLocalShaderOptions()->addParam("Number", "specularAmount", "0"); // diffuse light only
+	scene->addEntity(&wall);
+	const int cx = kWidth / 2, cy = kHeight / 2;
+	frame(); // the material's module is found on its first application
+	frame();
+	EXPECT_TRUE(pixelNear(readPixel(cx, cy), 51, 51, 51, 3)) << readPixel(cx, cy);
+
+	// The entity's own texture (set before the material) replaces the white one.
+	KesTest::ScratchFolder folder("basic-lit");
+	Image blue(2, 2, Image::IMAGE_RGBA);
+	blue.fill(0.0, 0.0, 1.0, 1.0);
+	ASSERT_TRUE(blue.savePNG(String((folder / "blue.png").c_str())));
+	ScenePrimitive tile(ScenePrimitive::TYPE_VPLANE, 0.5, 0.5, 0, 0, 0);
+	tile.setPosition(-1.5, 1, -5.9);
+	tile.loadTexture(String((folder / "blue.png").c_str()), false);
+	tile.setMaterialByName("basicLit");
+	scene->addEntity(&tile);
+	frame();
+	EXPECT_TRUE(pixelNear(readPixel(cx - 31, cy - 21), 0, 0, 51, 3)) << readPixel(cx - 31, cy - 21);
+	scene->removeEntity(&tile);
+
+	SceneLight *lamp = addLight(SceneLight::AREA_LIGHT);
+	lamp->setPosition(0, 0, -3);
+	frame();
+	EXPECT_TRUE(pixelNear(readPixel(cx, cy), 255, 255, 255, 3)) << readPixel(cx, cy);
+	scene->removeLight(lamp);
+
+	// A green spot from the right with the card's shadow in the middle of the wall, a red one
+	// from the left without shadows taking the first spot slot.
+	ScenePrimitive card(ScenePrimitive::TYPE_BOX, 0.6, 0.6, 0.6, 0, 0);
+	card.setPosition(1.5, 0, -3);
+	scene->addEntity(&card);
+	SceneLight *right = addLight(SceneLight::SPOT_LIGHT);
+	right->color = Color(0.0, 1.0, 0.0, 1.0);
+	right->setPosition(3, 0, 0);
+	right->lookAt(Vector3(0, 0, -6), Vector3(0, 1, 0));
+	right->enableShadows(true, 256);
+	SceneLight *left = addLight(SceneLight::SPOT_LIGHT);
+	left->color = Color(1.0, 0.0, 0.0, 1.0);
+	left->setPosition(-3, 0, 0);
+	left->lookAt(Vector3(0, 0, -6), Vector3(0, 1, 0));
+	left->setLightImportance(1);
+	frame();
+	frame();
+	EXPECT_TRUE(pixelNear(readPixel(cx, cy), 255, 51, 51, 3)) << "red light, green shadow: " << readPixel(cx, cy);
+	EXPECT_TRUE(pixelNear(readPixel(cx - 26, cy), 255, 255, 51, 3)) << "both lights: " << readPixel(cx - 26, cy);
+
+	scene->removeEntity(&card);
 	scene->removeEntity(&wall);
 }
 
