@@ -1,5 +1,6 @@
 # The engine used as a library, three ways, each building and running the first program
-# (examples/minimal) for a few frames on the current display:
+# (examples/minimal) for a few frames on the current display (the installed package also builds
+# and runs tests/consumer/effects):
 #   1. installed with `cmake --install` into a scratch prefix, found with find_package(Kestrune);
 #   2. the same prefix through pkg-config (kestrune.pc);
 #   3. built from source inside another project with add_subdirectory (no GoogleTest allowed).
@@ -36,7 +37,8 @@ run("install" ${CMAKE_COMMAND} --install "${ENGINE_BUILD}" --prefix "${prefix}")
 foreach(installed include/Kestrune/Kestrune.h include/Kestrune/KesVersion.h include/Kestrune/KesSDLCore.h
     include/Kestrune/KestrunePhysics2D.h lib/libKestruneCore.a lib/libKestrunePhysics2D.a lib/libKestruneHost.a
     bin/kes-object bin/kes-view lib/cmake/Kestrune/KestruneConfig.cmake lib/cmake/Kestrune/KestruneConfigVersion.cmake
-    lib/pkgconfig/kestrune.pc)
+    lib/pkgconfig/kestrune.pc share/kestrune/materials/basicLit.mat share/kestrune/materials/basicLit.vert
+    share/kestrune/materials/basicLit.frag)
   if(NOT EXISTS "${prefix}/${installed}")
     message(FATAL_ERROR "the install has no ${installed}")
   endif()
@@ -50,6 +52,14 @@ run("configure against the installed package" ${CMAKE_COMMAND} -S "${SOURCE}/exa
   "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON")
 run("build against the installed package" ${CMAKE_COMMAND} --build "${WORK}/installed")
 run("run the program built against the installed package" "${WORK}/installed/minimal" 20)
+
+# The effects program (tests/consumer/effects): the built-in lit material, particle bursts and
+# tweens by named options, checked in the frames it draws.
+run("configure the effects program against the installed package" ${CMAKE_COMMAND}
+  -S "${SOURCE}/tests/consumer/effects" -B "${WORK}/effects" -G "${GENERATOR}" ${compilers}
+  -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON")
+run("build the effects program against the installed package" ${CMAKE_COMMAND} --build "${WORK}/effects")
+run("run the effects program built against the installed package" "${WORK}/effects/effects")
 
 # Without a display the program says so and fails instead of running invisibly.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY "${WORK}/installed/minimal" 20
