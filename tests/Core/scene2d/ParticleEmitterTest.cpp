@@ -35,17 +35,6 @@ void makeLinearCurve(BezierCurve &curve, double y0, double y1) {
 	curve.addControlPoint2dWithHandles(2.0 / 3.0, y1 - dy, 1, y1, 4.0 / 3.0, y1 + dy);
 }
 
-/// Emitter arguments; the rest of the constructor is fixed (billboard particles, no meshes).
-struct EmitterSetup {
-	int type = ParticleEmitter::CONTINUOUS_EMITTER;
-	double lifespan = 1.0;
-	unsigned int count = 10;
-	Vector3 direction = Vector3(0, 0, 0);
-	Vector3 gravity = Vector3(0, 0, 0);
-	Vector3 deviation = Vector3(0, 0, 0);
-	Vector3 radius = Vector3(0, 0, 0);
-};
-
 /// Emitters on a test core whose clock the test moves; no renderer, so each frame the test
 /// runs the core (timers) and then the emitters' Update, as a screen would.
 class ParticleEmitterTest : public ::testing::Test {
@@ -64,10 +53,9 @@ protected:
 
 	/// A new emitter (owned by the fixture) whose timer has been started by one core frame.
 	/// A missing picture only logs: the particles are drawn untextured.
-	ScreenParticleEmitter *makeEmitter(const EmitterSetup &s, double x = 0, double y = 0) {
+	ScreenParticleEmitter *makeEmitter(const ParticleEmitterOptions &s, double x = 0, double y = 0) {
 		::testing::internal::CaptureStderr();
-		auto *emitter = new ScreenParticleEmitter("particle-missing.png", ParticleEmitter::PARTICLE_BILLBOARD, s.type,
-			s.lifespan, s.count, s.direction, s.gravity, s.deviation, s.radius, nullptr, nullptr);
+		auto *emitter = new ScreenParticleEmitter("particle-missing.png", s);
 		::testing::internal::GetCapturedStderr();
 		emitter->setPosition(x, y);
 		emitters.emplace_back(emitter);
@@ -105,11 +93,11 @@ protected:
 };
 
 TEST_F(ParticleEmitterTest, ContinuousEmitterKeepsEveryParticleLiveInsideItsEnvelope) {
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 20;
 	s.lifespan = 1.0;
 	s.direction = Vector3(0, -40, 0);
-	s.radius = Vector3(10, 10, 0);
+	s.emitterRadius = Vector3(10, 10, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 100, 200);
 	ASSERT_EQ(emitter->getNumParticles(), 20u);
 	ASSERT_EQ(emitter->getNumChildren(), 20u);
@@ -141,12 +129,12 @@ TEST_F(ParticleEmitterTest, ContinuousEmitterKeepsEveryParticleLiveInsideItsEnve
 }
 
 TEST_F(ParticleEmitterTest, SameSeedGivesTheSameParticles) {
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 8;
 	s.direction = Vector3(5, -20, 0);
 	s.gravity = Vector3(0, 10, 0);
 	s.deviation = Vector3(20, 20, 0);
-	s.radius = Vector3(30, 10, 0);
+	s.emitterRadius = Vector3(30, 10, 0);
 	auto run = [&]() {
 		std::srand(99);
 		ScreenParticleEmitter *emitter = makeEmitter(s, 50, 50);
@@ -170,11 +158,11 @@ TEST_F(ParticleEmitterTest, SameSeedGivesTheSameParticles) {
 }
 
 TEST_F(ParticleEmitterTest, EmissionStartsInsideTheBoxWithTheExactDirection) {
-	EmitterSetup s;
-	s.type = ParticleEmitter::TRIGGERED_EMITTER;
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
 	s.count = 50;
 	s.direction = Vector3(3, -7, 0);
-	s.radius = Vector3(10, 10, 0);
+	s.emitterRadius = Vector3(10, 10, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 40, 60);
 	emitter->Trigger();
 	for (unsigned int i = 0; i < 50; i++) {
@@ -203,11 +191,11 @@ class ParticleExpiryTest : public ParticleEmitterTest, public ::testing::WithPar
 
 TEST_P(ParticleExpiryTest, ExpiredParticlesAreReemittedOnlyByAnEnabledContinuousEmitter) {
 	const ExpiryCase &c = GetParam();
-	EmitterSetup s;
-	s.type = c.type;
+	ParticleEmitterOptions s;
+	s.emitterType = c.type;
 	s.count = 6;
 	s.lifespan = 0.5;
-	s.radius = Vector3(4, 4, 0);
+	s.emitterRadius = Vector3(4, 4, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 10, 10);
 	emitter->enableEmitter(c.enabled);
 	step(16);
@@ -243,11 +231,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, ParticleExpiryTest,
 // A triggered emitter's particles are hidden until it is triggered or bursts, and again when
 // their life is over; a burst takes hidden particles first, then the oldest.
 TEST_F(ParticleEmitterTest, BurstEmitsAtThePointTakingHiddenParticlesFirst) {
-	EmitterSetup s;
-	s.type = ParticleEmitter::TRIGGERED_EMITTER;
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
 	s.count = 6;
 	s.lifespan = 1.0;
-	s.radius = Vector3(4, 4, 0);
+	s.emitterRadius = Vector3(4, 4, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 10, 10);
 	auto shown = [&] {
 		std::vector<unsigned int> indices;
@@ -291,8 +279,8 @@ TEST_F(ParticleEmitterTest, BurstEmitsAtThePointTakingHiddenParticlesFirst) {
 
 // Start and end colours and scales replace the curves' defaults with straight lines over the life.
 TEST_F(ParticleEmitterTest, StartAndEndColourAndScaleRunEvenlyOverTheLife) {
-	EmitterSetup s;
-	s.type = ParticleEmitter::TRIGGERED_EMITTER;
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
 	s.count = 1;
 	s.lifespan = 2.0;
 	ScreenParticleEmitter *emitter = makeEmitter(s);
@@ -324,12 +312,12 @@ TEST_F(ParticleEmitterTest, StartAndEndColourAndScaleRunEvenlyOverTheLife) {
 }
 
 TEST_F(ParticleEmitterTest, TriggerRestartsEveryActiveParticleAtTheEmitter) {
-	EmitterSetup s;
-	s.type = ParticleEmitter::TRIGGERED_EMITTER;
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
 	s.count = 6;
 	s.lifespan = 0.5;
 	s.direction = Vector3(0, 20, 0);
-	s.radius = Vector3(4, 4, 0);
+	s.emitterRadius = Vector3(4, 4, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 10, 10);
 	for (int i = 0; i < 4; i++) {
 		step(250);
@@ -367,7 +355,7 @@ class ParticleGravityTest : public ParticleEmitterTest, public ::testing::WithPa
 
 TEST_P(ParticleGravityTest, GravityIsSubtractedFromTheVelocity) {
 	const GravityCase &c = GetParam();
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 3;
 	s.lifespan = 100;
 	s.gravity = c.gravity;
@@ -406,8 +394,8 @@ INSTANTIATE_TEST_SUITE_P(Directions, ParticleGravityTest,
 TEST_F(ParticleEmitterTest, CurvesAreSampledOverTheNormalisedLife) {
 	for (int type : {ParticleEmitter::CONTINUOUS_EMITTER, ParticleEmitter::TRIGGERED_EMITTER}) {
 		SCOPED_TRACE(type == ParticleEmitter::CONTINUOUS_EMITTER ? "continuous" : "triggered");
-		EmitterSetup s;
-		s.type = type;
+		ParticleEmitterOptions s;
+		s.emitterType = type;
 		s.count = 1;
 		s.lifespan = 2.0;
 		ScreenParticleEmitter *emitter = makeEmitter(s, 0, 0);
@@ -442,8 +430,8 @@ TEST_F(ParticleEmitterTest, CurvesAreSampledOverTheNormalisedLife) {
 }
 
 TEST_F(ParticleEmitterTest, BrightnessScalesTheColourWithoutCurves) {
-	EmitterSetup s;
-	s.type = ParticleEmitter::TRIGGERED_EMITTER;
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
 	s.count = 40;
 	ScreenParticleEmitter *emitter = makeEmitter(s);
 	emitter->brightnessDeviation = 0.25;
@@ -472,11 +460,11 @@ class ParticleLifespanTest : public ParticleEmitterTest, public ::testing::WithP
 // A lifespan of 0 made the normalised life 0 / 0: a NaN fed to the curves and, with Perlin
 // drift, cast to an integer by the noise (undefined behaviour the sanitizer build aborts on).
 TEST_P(ParticleLifespanTest, UnusableLifespanReadsAsTheSmallestOne) {
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 12;
 	s.lifespan = GetParam().lifespan;
 	s.direction = Vector3(0, -30, 0);
-	s.radius = Vector3(6, 6, 0);
+	s.emitterRadius = Vector3(6, 6, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 20, 20);
 	emitter->useColorCurves = true;
 	emitter->useScaleCurves = true;
@@ -508,8 +496,8 @@ INSTANTIATE_TEST_SUITE_P(Values, ParticleLifespanTest,
 	[](const ::testing::TestParamInfo<LifespanCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ParticleEmitterTest, NaNAgeReadsAsTheStartOfLife) {
-	EmitterSetup s;
-	s.type = ParticleEmitter::TRIGGERED_EMITTER;
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
 	s.count = 1;
 	s.lifespan = 1.0;
 	ScreenParticleEmitter *emitter = makeEmitter(s);
@@ -523,7 +511,7 @@ TEST_F(ParticleEmitterTest, NaNAgeReadsAsTheStartOfLife) {
 }
 
 TEST_F(ParticleEmitterTest, ParticleCountGrowsHidesAndIsClamped) {
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 10;
 	s.lifespan = 1000.0;
 	ScreenParticleEmitter *emitter = makeEmitter(s, 30, 30);
@@ -575,13 +563,13 @@ TEST_F(ParticleEmitterTest, ParticleCountGrowsHidesAndIsClamped) {
 }
 
 TEST_F(ParticleEmitterTest, CloneCopiesTheParametersButNotTheParticles) {
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 7;
 	s.lifespan = 3.0;
 	s.direction = Vector3(1, -2, 0);
 	s.gravity = Vector3(0, 4, 0);
 	s.deviation = Vector3(5, 6, 0);
-	s.radius = Vector3(20, 8, 0);
+	s.emitterRadius = Vector3(20, 8, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 33, 44);
 	emitter->brightnessDeviation = 0.1;
 	emitter->particleSize = 4;
@@ -606,7 +594,7 @@ TEST_F(ParticleEmitterTest, CloneCopiesTheParametersButNotTheParticles) {
 		EXPECT_EQ(clone->dirVector, s.direction);
 		EXPECT_EQ(clone->gravVector, s.gravity);
 		EXPECT_EQ(clone->deviation, s.deviation);
-		EXPECT_EQ(clone->emitterRadius, s.radius);
+		EXPECT_EQ(clone->emitterRadius, s.emitterRadius);
 		EXPECT_EQ(clone->lifespan, 3.0);
 		EXPECT_EQ(clone->brightnessDeviation, 0.1);
 		EXPECT_EQ(clone->particleSize, 4.0);

@@ -53,6 +53,17 @@ protected:
 		::testing::internal::GetCapturedStderr();
 		ScenePixels::TearDown();
 	}
+	/// An 8 × 8 wall 6 units ahead of the camera in the named material, in place of the caster,
+	/// over an ambient colour of 0.2.
+	std::unique_ptr<ScenePrimitive> addWall(const char *material) {
+		scene->removeEntity(&caster);
+		scene->ambientColor = Color(0.2, 0.2, 0.2, 1.0);
+		auto wall = std::make_unique<ScenePrimitive>(ScenePrimitive::TYPE_VPLANE, 8, 8, 0, 0, 0);
+		wall->setPosition(0, 0, -6);
+		wall->setMaterialByName(material);
+		scene->addEntity(wall.get());
+		return wall;
+	}
 	SceneLight *addLight(int type) {
 		lights.emplace_back(new SceneLight(type, scene.get(), 1.0, 1.0, 0.0, 0.0));
 		scene->addLight(lights.back().get());
@@ -199,14 +210,8 @@ TEST_F(LightPixels, ASpotLightsShadowFallsOnAPlaneBehindAnOccluder) {
 	services->getResourceManager()->addArchive((std::string(KES_TEST_DATA_DIR) + "/scenes").c_str());
 	services->getResourceManager()->addDirResource("shaders", false);
 	::testing::internal::GetCapturedStderr();
-	scene->removeEntity(&caster);
-	scene->ambientColor = Color(0.2, 0.2, 0.2, 1.0);
-
-	ScenePrimitive wall(ScenePrimitive::TYPE_VPLANE, 8, 8, 0, 0, 0);
-	wall.setPosition(0, 0, -6);
-	wall.setMaterialByName("SpotShadowLit");
-	ASSERT_NE(wall.getMaterial(), nullptr);
-	scene->addEntity(&wall);
+	std::unique_ptr<ScenePrimitive> wall = addWall("SpotShadowLit");
+	ASSERT_NE(wall->getMaterial(), nullptr);
 	ScenePrimitive card(ScenePrimitive::TYPE_BOX, 0.6, 0.6, 0.6, 0, 0);
 	card.setPosition(1.5, 0, -3);
 	card.setColor(0, 1, 0, 1);
@@ -231,7 +236,7 @@ TEST_F(LightPixels, ASpotLightsShadowFallsOnAPlaneBehindAnOccluder) {
 	frame();
 	EXPECT_TRUE(pixelNear(readPixel(cx, cy), 255, 255, 255, 3));
 
-	scene->removeEntity(&wall);
+	scene->removeEntity(wall.get());
 }
 
 // The built-in "basicLit" material, there once the GLSL module is installed: the scene's ambient
@@ -241,14 +246,9 @@ TEST_F(LightPixels, ASpotLightsShadowFallsOnAPlaneBehindAnOccluder) {
 TEST_F(LightPixels, TheBuiltInLitMaterialLightsAndShadowsEachSpotByItsOwnMap) {
 	services->installModule(&module);
 	ASSERT_NE(services->getResourceManager()->getResource(Resource::RESOURCE_MATERIAL, "basicLit"), nullptr);
-	scene->removeEntity(&caster);
-	scene->ambientColor = Color(0.2, 0.2, 0.2, 1.0);
-	ScenePrimitive wall(ScenePrimitive::TYPE_VPLANE, 8, 8, 0, 0, 0);
-	wall.setPosition(0, 0, -6);
-	wall.setMaterialByName("basicLit");
-	ASSERT_NE(wall.getMaterial(), nullptr);
-	wall.getLocalShaderOptions()->addParam("Number", "specularAmount", "0"); // diffuse light only
-	scene->addEntity(&wall);
+	std::unique_ptr<ScenePrimitive> wall = addWall("basicLit");
+	ASSERT_NE(wall->getMaterial(), nullptr);
+	wall->getLocalShaderOptions()->addParam("Number", "specularAmount", "0"); // diffuse light only
 	const int cx = kWidth / 2, cy = kHeight / 2;
 	frame(); // the material's module is found on its first application
 	frame();
@@ -295,7 +295,7 @@ TEST_F(LightPixels, TheBuiltInLitMaterialLightsAndShadowsEachSpotByItsOwnMap) {
 	EXPECT_TRUE(pixelNear(readPixel(cx - 26, cy), 255, 255, 51, 3)) << "both lights: " << readPixel(cx - 26, cy);
 
 	scene->removeEntity(&card);
-	scene->removeEntity(&wall);
+	scene->removeEntity(wall.get());
 }
 
 } // namespace
