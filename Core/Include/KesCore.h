@@ -150,8 +150,18 @@ public:
 	/// Clears the running flag; the next platform Update returns false.
 	void Shutdown();
 
-	/// The current frame's time in seconds, at most 1.
+	/// The current frame's time in seconds, at most 1; between beginStep and endStep, the
+	/// step's length instead.
 	double getElapsed() const;
+	/// Starts one step of a fixed-step simulation run within a frame (FixedStep): until endStep,
+	/// getElapsed() returns `seconds`, so everything that advances by getElapsed() advances by
+	/// exactly one step, however long the frame was. A negative or non-finite length is taken
+	/// as 0.
+	void beginStep(double seconds);
+	/// Ends the step: getElapsed() returns the frame's time again.
+	void endStep();
+	/// Whether a step is under way (between beginStep and endStep).
+	bool isInStep() const { return stepSeconds >= 0.0; }
 	/// Seconds since the core started.
 	double getTicksFloat();
 	/// Frames counted in the last completed measuring window of at least one second; 0 before.
@@ -216,6 +226,7 @@ protected:
 	unsigned int lastFrameTicks;     ///< Reading of the previous updateCore.
 	unsigned int lastFPSTicks;       ///< Start of the current fps measuring window.
 	unsigned int elapsed;            ///< Milliseconds charged to the current frame, <= 1000.
+	double stepSeconds = -1.0;       ///< The step under way (beginStep), or -1 outside steps.
 	bool mouseEnabled;
 	unsigned int lastSleepFrameTicks; ///< Reading of the previous doSleep, taken before its sleep.
 

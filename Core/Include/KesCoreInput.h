@@ -76,8 +76,10 @@ public:
 	virtual ~CoreInput();
 
 	/// Stores the flag for key values 0-511 and dispatches code 13 (pressed) or 14 (released)
-	/// for every key value, stored or not.
-	void setKeyState(KesKEY key, wchar_t character, bool pressed, int ticks);
+	/// for every key value, stored or not. repeat: a key-down of the host's auto-repeat for a key
+	/// already held; it is dispatched with InputEvent::repeat set and is not a new press for
+	/// wasKeyPressed.
+	void setKeyState(KesKEY key, wchar_t character, bool pressed, int ticks, bool repeat = false);
 	/// Dispatches code 0 or 1 first, then stores the flag: listeners polling
 	/// getMouseButtonState see the state before the change. Buttons outside 0-2 are dispatched
 	/// but not stored.

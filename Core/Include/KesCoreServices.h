@@ -76,6 +76,9 @@ public:
 	/// also brings the engine's built-in materials ("basicLit"), once the services have a
 	/// renderer.
 	void installModule(KestruneModule *module);
+	/// Takes the module out of the services (it is not deleted); unknown modules are ignored.
+	/// Shader modules stay known to the resource, material and renderer code they were given to.
+	void removeModule(KestruneModule *module);
 	unsigned int getNumModules() const { return (unsigned int)modules.size(); }
 
 	/// One frame; elapsed in milliseconds of the core clock (at most 1000). In order: updating

@@ -60,6 +60,9 @@ public:
 	Vector2 position;
 	KesKEY keyCode;
 	wchar_t character;
+	/// A key-down that the host's auto-repeat made while the key was already held (not a new
+	/// press): text input takes it, one-shot commands ignore it.
+	bool repeat;
 	int ticks; ///< Milliseconds of the core clock when the host handed the event in.
 
 	std::vector<TouchInfo> touchList; ///< Every current touch.

@@ -39,8 +39,8 @@ public:
 	virtual void removeChild(ScreenEntity *entityToRemove);
 	/// Nothing here.
 	virtual void Shutdown() {}
-	/// Per-frame logic of the layer; called at the start of every draw of the screen, before
-	/// its entities' Updates. Nothing here.
+	/// Per-frame logic of the layer; called at the start of every draw of the screen (or of
+	/// every step(), without `updatesWhenDrawn`), before its entities' Updates. Nothing here.
 	virtual void Update() {}
 
 	/// Adds the entity (not owned, not null) to the root.
@@ -70,8 +70,12 @@ public:
 	void drawFilter();
 
 	/// One plain draw: Update, the screen offset, the entities' Updates, their matrices, then
-	/// the tree.
+	/// the tree. Without `updatesWhenDrawn`, only the matrices and the tree.
 	void Render();
+	/// One step of the screen's logic without drawing: Update, the entities' Updates, then their
+	/// matrices (so the next step's Updates read this step's placement). For a screen whose
+	/// owner runs its logic in fixed steps, with `updatesWhenDrawn` off.
+	void step();
 
 	/// Routes one input event (codes 0, 1, 2, 7, 8, 13, 14 and, with touchesAsMouse, 20) into
 	/// the tree. Positions are window pixels as the event carries them.
@@ -79,6 +83,10 @@ public:
 
 	/// A disabled screen is not drawn; it still receives input.
 	bool enabled;
+	/// True (the default): every draw runs the screen's Update and its entities' Updates first.
+	/// False: a draw only draws, and the screen's owner runs its logic with step(), as often as
+	/// its simulation needs (none, one or several times a frame).
+	bool updatesWhenDrawn;
 	/// Touches that begin are handed to the tree as left-button presses.
 	bool touchesAsMouse;
 	/// Held by value; does not own its children.

@@ -78,8 +78,13 @@ public:
 	/// second time).
 	virtual ~Tween();
 
-	/// One step, on each trigger of the tween's timer.
+	/// One step, on each trigger of the tween's timer: advance() by the timer's elapsed time.
 	virtual void handleEvent(Event *event);
+	/// One step of `seconds`: writes the value reached so far, then adds the time (so the
+	/// target lags one step behind the tween's clock, as with the timer). A simulation that
+	/// runs in fixed steps pauses the tween's timer (Pause(true)) and calls this once per step,
+	/// so the tween follows the simulation's time instead of the frame clock.
+	void advance(double seconds);
 	/// Called after every step and at every restart; the path and rotation tweens move their
 	/// targets here.
 	virtual void updateCustomTween();

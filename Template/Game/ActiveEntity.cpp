@@ -6,6 +6,7 @@
 #include "KesCore.h"
 #include "KesPhysicsScreenEntity.h"
 #include "KesPhysicsScreenEvent.h"
+#include "KesTween.h"
 
 #include <box2d/box2d.h>
 
@@ -128,6 +129,8 @@ void ActiveEntity::initPhysics() {
 }
 
 void ActiveEntity::Update() {
+	for (Tween *tween : tweens)
+		tween->advance(core->getElapsed());
 	if (layer && lifetime > -500) {
 		lifetime -= core->getElapsed();
 		if (lifetime <= 0) {

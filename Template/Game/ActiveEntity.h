@@ -24,7 +24,7 @@ class VexmoorPhysicsScreen;
 /// Lifetime: it asks the layer to delete it after the next physics step (deleteChildNextStep)
 /// when it expires or hits something; the layer takes it out and deletes it.
 ///
-/// Units: layer units per frame for velocity and acceleration; seconds for the lifetime.
+/// Units: layer units per step (1/60 s) for velocity and acceleration; seconds for the lifetime.
 class ActiveEntity : public Kestrune::ScreenEntityInstance, public Kestrune::Tweenable {
 public:
 	/// The entity file; layer and screen not owned (a screen set: a plain layer, no physics).
@@ -34,7 +34,8 @@ public:
 	/// Destroys the tweens, the detached skeleton, and the body when the layer still tracks it.
 	virtual ~ActiveEntity();
 
-	/// Lifetime, then acceleration and velocity, once per frame.
+	/// Its tweens (kept paused: they move by the step), lifetime, then acceleration and
+	/// velocity, once per step.
 	void Update() override;
 	/// A new ActiveEntity (the file read again when cloneUsingReload, else the tree copied).
 	Kestrune::Entity *Clone(bool deepClone, bool ignoreEditorOnly) override;

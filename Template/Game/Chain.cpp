@@ -1,6 +1,5 @@
 #include "Chain.h"
 
-#include "DeferredDelete.h"
 #include "Globals.h"
 #include "VexmoorPhysicsScreen.h"
 
@@ -21,25 +20,12 @@ const size_t MAX_LINKS = 11;
 
 } // namespace
 
-/// Forwards the game layer's deletion notices to the chain.
-class Chain::LayerWatch : public VexmoorPhysicsScreen::DeletionObserver {
-public:
-	LayerWatch(Chain *chain, VexmoorPhysicsScreen *layer) : chain(chain), layer(layer) {
-		layer->addDeletionObserver(this);
-	}
-	~LayerWatch() override { layer->removeDeletionObserver(this); }
-	void entityLeaving(ScreenEntity *e) override { chain->entityLeaving(e); }
-
-	Chain *chain;                ///< Not owned.
-	VexmoorPhysicsScreen *layer; ///< Not owned.
-};
-
-Chain::Chain(ScreenEntity *templateLink, PhysicsScreen *layer, PhysicsScreenEntity *anchor, int group, bool bridge)
+Chain::Chain(ScreenEntity *templateLink, VexmoorPhysicsScreen *layer, PhysicsScreenEntity *anchor, int group, bool bridge)
 	: PhysicsScreenEntity(),
 	  ScreenEntity(),
 	  finished(false),
 	  anchored(false),
-	  templateLink(templateLink),
+	  templateLink(),
 	  linkFriction(1),
 	  linkRestitution(0.1),
 	  collisionGroup(group),
@@ -47,18 +33,16 @@ Chain::Chain(ScreenEntity *templateLink, PhysicsScreen *layer, PhysicsScreenEnti
 	  bridge(bridge),
 	  startRoll(0),
 	  lastLinkRotation(0),
-	  startAttachment(nullptr),
-	  endAttachment(nullptr),
-	  anchor(anchor),
 	  layer(layer) {
-	if (VexmoorPhysicsScreen *gameLayer = dynamic_cast<VexmoorPhysicsScreen *>(layer))
-		watch.reset(new LayerWatch(this, gameLayer));
+	if (layer && anchor)
+		this->anchor = layer->refTo(anchor->getScreenEntity());
 	if (group == -2) {
 		linkFriction = 0;
 		linkRestitution = 1.0;
 		linkIsSensor = true;
 	}
-	if (templateLink) {
+	if (templateLink && layer) {
+		this->templateLink = layer->refTo(templateLink);
 		templateLink->ownsChildren = false;
 		startPosition = templateLink->getCombinedPosition();
 		startRoll = templateLink->getCombinedRoll();
@@ -67,11 +51,12 @@ Chain::Chain(ScreenEntity *templateLink, PhysicsScreen *layer, PhysicsScreenEnti
 }
 
 Chain::~Chain() {
-	watch.reset();
 	// Links that outlive the chain name their own pairing again, never a deleted chain.
 	if (!layer)
 		return;
-	for (ScreenEntity *link : links) {
+	for (const PlayRef &link : links) {
+		if (!link)
+			continue;
 		PhysicsScreenEntity *linkBody = layer->getPhysicsByScreenEntity(link);
 		if (linkBody && linkBody->body && getBodyOwner(linkBody->body) == this)
 			setBodyOwner(linkBody->body, linkBody);
@@ -79,7 +64,7 @@ Chain::~Chain() {
 }
 
 bool Chain::leavingSoon(ScreenEntity *e) const {
-	return e && watch && watch->layer->isDeletionPending(e);
+	return e && layer && layer->isDeletionPending(e);
 }
 
 void Chain::pin(ScreenEntity *entity1, ScreenEntity *entity2, const Vector3 &p) {
@@ -99,10 +84,23 @@ void Chain::addLink(ScreenEntity *link) {
 		linkBody->body->SetAwake(false);
 		setBodyOwner(linkBody->body, this);
 	}
-	links.push_back(link);
+	links.push_back(layer->refTo(link));
 	if (links.size() >= 2) {
 		const Vector3 p = ProjectPointAtAngle(Vector3(0, 0, 0), link->getCombinedRoll() + 90, link->getHeight() * -0.5);
 		pin(link, links[links.size() - 2], p);
+	}
+}
+
+void Chain::dropLostLinks() {
+	for (size_t i = 0; i < links.size();) {
+		if (links[i]) {
+			i++;
+			continue;
+		}
+		if (i == 0)
+			anchored = true;
+		links.erase(links.begin() + (long)i);
+		finished = true;
 	}
 }
 
@@ -111,26 +109,26 @@ void Chain::endIfEmpty() {
 		return;
 	finished = true;
 	anchored = true;
-	if (getParentEntity())
-		getParentEntity()->removeChild(this);
-	deleteLater(this);
+	if (layer)
+		layer->deleteChildNextStep(this);
 }
 
 void Chain::Update() {
+	dropLostLinks();
 	if (links.empty()) {
 		endIfEmpty();
 		return;
 	}
 	if (leavingSoon(startAttachment))
-		startAttachment = nullptr;
+		startAttachment.reset();
 	if (leavingSoon(endAttachment))
-		endAttachment = nullptr;
+		endAttachment.reset();
 
 	if (!anchored) {
 		ScreenEntity *first = links.front();
 		layer->setTransform(first, Vector2(startPosition.x, startPosition.y), startRoll);
 		const Vector3 p = ProjectPointAtAngle(Vector3(0, 0, 0), first->getRotation() + 90, first->getHeight() * -0.5);
-		ScreenEntity *other = startAttachment ? startAttachment : (anchor ? anchor->getScreenEntity() : nullptr);
+		ScreenEntity *other = startAttachment ? startAttachment.get() : anchor.get();
 		if (other)
 			pin(first, other, p);
 		anchored = true;
@@ -172,41 +170,20 @@ void Chain::collidedWith(b2Body *other, PhysicsScreenEvent *event) {
 	ScreenEntity *first = links.front();
 	if (event->getFirstEntity() == first && !startAttachment) {
 		if (!leavingSoon(event->getSecondEntity()))
-			startAttachment = event->getSecondEntity();
+			startAttachment = layer->refTo(event->getSecondEntity());
 		return;
 	}
 	if (event->getSecondEntity() == first && !startAttachment) {
 		if (!leavingSoon(event->getFirstEntity()))
-			startAttachment = event->getFirstEntity();
+			startAttachment = layer->refTo(event->getFirstEntity());
 		return;
 	}
 	PhysicsScreenEntity *owner = getBodyOwner(other);
 	ScreenEntity *ownerEntity = owner ? owner->getScreenEntity() : nullptr;
-	if (ownerEntity != startAttachment && !leavingSoon(ownerEntity))
-		endAttachment = ownerEntity;
+	if (ownerEntity != startAttachment.get() && !leavingSoon(ownerEntity))
+		endAttachment = layer->refTo(ownerEntity);
 }
 
 Chain *Chain::ownerOfLink(b2Body *body) {
 	return dynamic_cast<Chain *>(getBodyOwner(body));
-}
-
-void Chain::entityLeaving(ScreenEntity *e) {
-	if (!e)
-		return;
-	if (e == startAttachment)
-		startAttachment = nullptr;
-	if (e == endAttachment)
-		endAttachment = nullptr;
-	if (anchor && anchor->getScreenEntity() == e)
-		anchor = nullptr;
-	if (e == templateLink)
-		templateLink = nullptr;
-	auto it = std::find(links.begin(), links.end(), e);
-	if (it != links.end()) {
-		// A lost first link cannot be pinned any more; the rope stops growing from a stump.
-		if (it == links.begin())
-			anchored = true;
-		links.erase(it);
-		finished = true;
-	}
 }

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "VexmoorPhysicsScreen.h"
+
 #include "KesPhysicsScreenEntity.h"
 #include "KesScreenEntity.h"
 #include "KesVector3.h"
 
-#include <memory>
 #include <vector>
 
 namespace Kestrune {
-class PhysicsScreen;
 class PhysicsScreenEvent;
 }
 
@@ -24,19 +24,21 @@ class PhysicsScreenEvent;
 /// level routes link contacts to `collidedWith`. The screen-entity part is what the level adds
 /// to the game layer, so the chain's Update runs in the layer's entity updates.
 ///
-/// A chain never pins to an entity that the game layer is about to delete, and forgets links
-/// and attachments as the layer deletes them. Once all its links are gone it unlinks itself and
-/// is deleted after the update walk. Delete a chain before its layer.
+/// The chain holds its links, attachments, template and anchor as PlayRefs: what leaves play
+/// reads null, so the chain never touches a deleted entity. It never pins to an entity that
+/// the game layer is about to take out of play, and a lost link ends its growth. Once all its
+/// links are gone it marks itself for the layer's sweep.
 class Chain : public Kestrune::PhysicsScreenEntity, public Kestrune::ScreenEntity {
 public:
 	/// templateLink: the first link (not owned; stays in its block). layer and anchor: not owned.
 	/// group: -2 a chain (sensor links), anything else a bridge (solid links).
-	Chain(Kestrune::ScreenEntity *templateLink, Kestrune::PhysicsScreen *layer, Kestrune::PhysicsScreenEntity *anchor,
+	Chain(Kestrune::ScreenEntity *templateLink, VexmoorPhysicsScreen *layer, Kestrune::PhysicsScreenEntity *anchor,
 		int group, bool bridge);
-	/// Stops watching the layer; the links are not deleted.
+	/// The link bodies still in the world name their own pairing again; the links are not
+	/// deleted.
 	virtual ~Chain();
 
-	/// Pins the first link, then grows by one link or pins the end; once per frame.
+	/// Pins the first link, then grows by one link or pins the end; once per step.
 	void Update() override;
 	/// A contact of one of the links with other (routed by the level). Called from a contact
 	/// listener: it only records the attachment, which Update pins.
@@ -49,14 +51,11 @@ public:
 	/// The chain that owns a link body (its user data), or null for any other body.
 	static Chain *ownerOfLink(b2Body *body);
 
-	/// The layer is about to delete e: forget it as a link or an attachment.
-	void entityLeaving(Kestrune::ScreenEntity *e);
-
 	bool finished;
 	/// The first link has been pinned.
 	bool anchored;
-	/// The tagged entity, also the first link. Not owned.
-	Kestrune::ScreenEntity *templateLink;
+	/// The tagged entity, also the first link.
+	PlayRef templateLink;
 	double linkFriction;
 	double linkRestitution;
 	int collisionGroup;
@@ -70,25 +69,25 @@ public:
 	/// Degrees.
 	double startRoll;
 	double lastLinkRotation;
-	/// Not owned: the entity the first link touched before it was pinned.
-	Kestrune::ScreenEntity *startAttachment;
-	/// Not owned: the entity a link touched while the rope was growing.
-	Kestrune::ScreenEntity *endAttachment;
-	/// Not owned; first link first.
-	std::vector<Kestrune::ScreenEntity *> links;
-	/// Not owned: the level's static anchor body.
-	Kestrune::PhysicsScreenEntity *anchor;
+	/// The entity the first link touched before it was pinned.
+	PlayRef startAttachment;
+	/// The entity a link touched while the rope was growing.
+	PlayRef endAttachment;
+	/// First link first; links that have left play are dropped at the next Update.
+	std::vector<PlayRef> links;
+	/// The screen entity of the level's static anchor body.
+	PlayRef anchor;
 	/// Not owned.
-	Kestrune::PhysicsScreen *layer;
+	VexmoorPhysicsScreen *layer;
 
 private:
-	class LayerWatch;
-	/// True when the game layer is about to delete e (false for other layers).
+	/// True when the game layer is about to take e out of play.
 	bool leavingSoon(Kestrune::ScreenEntity *e) const;
 	/// Joins two tracked entities at entity1's position + p; the handle is not kept.
 	void pin(Kestrune::ScreenEntity *entity1, Kestrune::ScreenEntity *entity2, const Kestrune::Vector3 &p);
-	/// Registered with the game layer while the chain lives; null for other layers.
-	std::unique_ptr<LayerWatch> watch;
-	/// Once it had links and lost them all, the chain ends itself.
+	/// Drops the links that left play: a lost first link cannot be pinned any more, and a rope
+	/// that lost a link stops growing from a stump.
+	void dropLostLinks();
+	/// Once it had links and lost them all, the chain marks itself for the sweep.
 	void endIfEmpty();
 };

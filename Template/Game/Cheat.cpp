@@ -82,8 +82,13 @@ void Cheat::Update() {
 	// 2. The first shot fades the title out.
 	// One fade per overlay: its tween moves the alpha from the next frame on, so the button
 	// still held meanwhile must not start another.
-	if (input->getMouseButtonState(0) && titleLabel->color.a >= 1 && !titleFade)
+	// The fade goes by the game's steps, not by the frame clock.
+	if (input->getMouseButtonState(0) && titleLabel->color.a >= 1 && !titleFade) {
 		titleFade = new Tween(&titleLabel->color.a, 0, titleLabel->color.a, 0, 0.12, false, false, 0);
+		titleFade->Pause(true);
+	}
+	if (titleFade)
+		titleFade->advance(core->getElapsed());
 
 	// 3, 4. Particle bursts while the space bar is held.
 	burstTimer += core->getElapsed();
@@ -143,7 +148,8 @@ void Cheat::dropCrate(bool big) {
 }
 
 void Cheat::ReceivedInput(Event *event) {
-	if (event->getDispatcher() != core->getInput() || event->getEventCode() != InputEvent::EVENT_KEYDOWN)
+	if (event->getDispatcher() != core->getInput() || event->getEventCode() != InputEvent::EVENT_KEYDOWN ||
+		static_cast<InputEvent *>(event)->repeat)
 		return;
 	switch ((int)static_cast<InputEvent *>(event)->keyCode) {
 	case 49: // 1

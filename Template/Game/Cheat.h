@@ -14,7 +14,8 @@ class Level;
 /// scroll modes (1, 2), the scroll speed (=, -, 0), the readout (F) and, while the space bar is
 /// held, bursts of small red physics particles drawn blurred behind the game layer.
 ///
-/// Driven by its level: Update() once per frame, ReceivedInput() for every input event.
+/// Driven by its level: Update() once per simulation step, ReceivedInput() for every input event
+/// (a key's auto-repeat is not a press). The held keys (space, =, -, 0) act once per step.
 class Cheat {
 public:
 	/// Builds the labels on the level's overlay layer, the particle template and the blur.

@@ -20,9 +20,13 @@ bool countOf(const std::string &text, unsigned long long high, unsigned long lon
 } // namespace
 
 const char *CommandLine::usage() {
-	return "usage: vexmoor [--window WxH] [--record FILE [--hash-every K]] [--replay FILE]\n"
-		   "               [--frames N] [--screenshot-every K DIR]\n"
+	return "usage: vexmoor [--window WxH] [--fps N] [--steady-clock] [--record FILE [--hash-every K]]\n"
+		   "               [--replay FILE] [--frames N] [--screenshot-every K DIR]\n"
 		   "  --window WxH            play in a window of W by H pixels instead of full screen\n"
+		   "  --fps N                 draw up to N frames a second (default 60; the game itself\n"
+		   "                          always runs 60 steps a second)\n"
+		   "  --steady-clock          frame n's clock reads n/N seconds, frames run as fast as they\n"
+		   "                          go and the seed is fixed: a run that is the same every time\n"
 		   "  --record FILE           record the session of play into FILE\n"
 		   "  --hash-every K          while recording, note the hash of every K-th frame\n"
 		   "  --replay FILE           play a recorded session back, as fast as it runs\n"
@@ -56,6 +60,17 @@ bool CommandLine::parse(const std::vector<std::string> &arguments, std::string &
 			}
 			width = (int)w;
 			height = (int)h;
+		} else if (option == "--fps") {
+			if (!value(text))
+				return false;
+			unsigned long long rate = 0;
+			if (!countOf(text, 1000, rate)) {
+				error = "--fps takes a whole number from 1 to 1000, not \"" + text + "\"";
+				return false;
+			}
+			fps = (int)rate;
+		} else if (option == "--steady-clock") {
+			tape.steadyClock = true;
 		} else if (option == "--record") {
 			if (!value(recordFile))
 				return false;
@@ -92,6 +107,13 @@ bool CommandLine::parse(const std::vector<std::string> &arguments, std::string &
 		error = "--hash-every is for --record (a replay checks the hashes its recording has)";
 		return false;
 	}
+	if (!replayFile.empty() && tape.steadyClock) {
+		error = "--steady-clock is not for --replay (a replay runs on its recorded clock)";
+		return false;
+	}
+	tape.fps = fps;
+	if (tape.steadyClock && tape.seed == 0)
+		tape.seed = 1;
 	if (!replayFile.empty() && width > 0) {
 		error = "--window is not for --replay (a replay opens a window of the recorded size)";
 		return false;

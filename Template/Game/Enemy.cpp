@@ -16,9 +16,12 @@ using namespace Kestrune;
 
 namespace {
 
-/// Tweens of a hit: none repeats, none deletes itself (the enemy's tween list owns them).
+/// Tweens of a hit: none repeats, none deletes itself (the enemy's tween list owns them); they
+/// move with the enemy's steps (ActiveEntity::Update), not with the frame clock.
 Tween *hitTween(double *target, int ease, double from, double to, double seconds) {
-	return new Tween(target, ease, from, to, seconds, false, false, 0);
+	Tween *tween = new Tween(target, ease, from, to, seconds, false, false, 0);
+	tween->Pause(true);
+	return tween;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "KestruneTemplateApp.h"
 
-#include "DeferredDelete.h"
-#include "GamepadControls.h"
+#include "Controls.h"
+#include "GameLoop.h"
 #include "Globals.h"
 #include "KestruneView.h"
 #include "Level.h"
@@ -26,13 +26,13 @@
 using namespace Kestrune;
 
 KestruneTemplateApp::KestruneTemplateApp(KestruneView *view)
-	: restartRequested(false), level(nullptr), gamepad(nullptr), tape(nullptr) {
+	: restartRequested(false), level(nullptr), controls(nullptr), loop(nullptr), tape(nullptr) {
 	build(view, 0, 0, true, std::string(), 60, nullptr);
 }
 
 KestruneTemplateApp::KestruneTemplateApp(KestruneView *view, int width, int height, bool fullScreen,
 	const std::string &runFolder, int frameRate, SessionTape *tape)
-	: restartRequested(false), level(nullptr), gamepad(nullptr), tape(nullptr) {
+	: restartRequested(false), level(nullptr), controls(nullptr), loop(nullptr), tape(nullptr) {
 	build(view, width, height, fullScreen, runFolder, frameRate, tape);
 }
 
@@ -79,7 +79,9 @@ void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool 
 	bgMusic->Play(true);
 
 	level = new Level();
-	gamepad = new GamepadControls(core->getInput());
+	controls = new Controls(core);
+	loop = new GameLoop(core, controls);
+	loop->setLevel(level);
 	restartRequested = false;
 }
 
@@ -111,12 +113,14 @@ KestruneTemplateApp::~KestruneTemplateApp() {
 		if (sessionTape == tape)
 			sessionTape = nullptr;
 	}
-	flushDeletions();
+	if (loop)
+		loop->setLevel(nullptr);
 	delete level;
 	level = nullptr;
-	flushDeletions();
-	delete gamepad;
-	gamepad = nullptr;
+	delete loop;
+	loop = nullptr;
+	delete controls;
+	controls = nullptr;
 	delete bgMusic;
 	bgMusic = nullptr;
 	delete core;
@@ -126,25 +130,22 @@ KestruneTemplateApp::~KestruneTemplateApp() {
 bool KestruneTemplateApp::Update() {
 	if (tape && !tape->wantsFrame())
 		return false;
-	if (gamepad && level)
-		gamepad->update(level->player, reticule);
+	// The host's input, the game's steps (the GameLoop, inside the core's frame), the drawing.
 	const bool running = core->Update();
-	// Objects that ended themselves during the frame's update walk.
-	flushDeletions();
 	core->enableMouse(false);
-	if (level)
-		level->Update();
 	if (restartRequested && level) {
-		flushDeletions();
+		loop->setLevel(nullptr);
 		delete level;
 		level = new Level();
+		loop->setLevel(level);
 		restartRequested = false;
 	}
 	return running;
 }
 
 void KestruneTemplateApp::handleEvent(Event *event) {
-	if (event->getDispatcher() != core->getInput() || event->getEventCode() != InputEvent::EVENT_KEYDOWN)
+	if (event->getDispatcher() != core->getInput() || event->getEventCode() != InputEvent::EVENT_KEYDOWN ||
+		static_cast<InputEvent *>(event)->repeat)
 		return;
 	switch ((int)static_cast<InputEvent *>(event)->keyCode) {
 	case 110: // N: the next level with or without the noise shaders

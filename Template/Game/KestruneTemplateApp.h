@@ -13,11 +13,14 @@ class Event;
 }
 
 /// The game's application: creates the platform core, registers the data sources and fonts,
-/// starts the music, builds the first level, and on every tick runs one engine frame followed
-/// by one level step. A level is thrown away and built afresh between two frames when the
-/// player asks for it (N toggles the noise shaders and rebuilds, backspace rebuilds). Escape
-/// shuts the core down, which ends the host's main loop.
-class GamepadControls;
+/// starts the music, builds the first level, and on every tick runs one engine frame, inside
+/// which the game loop runs as many simulation steps of 1/60 s as the frame's time is worth
+/// (GameLoop) before the frame is drawn. A level is thrown away and built afresh between two
+/// frames when the player asks for it (N toggles the noise shaders and rebuilds, backspace
+/// rebuilds; the key-downs of a key's auto-repeat do not count). Escape shuts the core down,
+/// which ends the host's main loop.
+class Controls;
+class GameLoop;
 
 class KestruneTemplateApp : public Kestrune::EventHandler {
 public:
@@ -31,25 +34,29 @@ public:
 	/// when the application is deleted.
 	KestruneTemplateApp(KestruneView *view, int width, int height, bool fullScreen, const std::string &runFolder,
 		int frameRate = 60, SessionTape *tape = nullptr);
-	/// Deletes the level, the music and the platform core (with the services, the window and
-	/// the GL context), in that order.
+	/// Deletes the level, the game loop, the controls, the music and the platform core (with
+	/// the services, the window and the GL context), in that order.
 	virtual ~KestruneTemplateApp();
 
 	KestruneTemplateApp(const KestruneTemplateApp &) = delete;
 	KestruneTemplateApp &operator=(const KestruneTemplateApp &) = delete;
 
-	/// One tick (false at once when the session tape wants no more frames): the gamepad's controls, the core's frame, the deferred deletions, the cursor hidden again, the level's
-	/// step, then a rebuild when one was asked for. Returns what the core's frame returned.
+	/// One tick (false at once when the session tape wants no more frames): the core's frame
+	/// (input, the game's steps, drawing), the cursor hidden again, then a rebuild when one was
+	/// asked for. Returns what the core's frame returned.
 	bool Update();
-	/// Key-downs of N (shaders toggled, rebuild), backspace (rebuild) and Escape (quit).
+	/// Key-downs of N (shaders toggled, rebuild), backspace (rebuild) and Escape (quit); a
+	/// key's auto-repeat is not a press.
 	void handleEvent(Kestrune::Event *event) override;
 
 	/// Set by N or backspace, consumed by Update.
 	bool restartRequested;
 	/// Owned. Null when the core could not open a window.
 	Level *level;
-	/// The gamepad's controls, handed to the input object before each frame. Owned.
-	GamepadControls *gamepad;
+	/// The controls: keyboard, mouse and gamepad, read at every step. Owned.
+	Controls *controls;
+	/// Runs the level's steps inside every frame. Owned.
+	GameLoop *loop;
 
 private:
 	void build(KestruneView *view, int width, int height, bool fullScreen, const std::string &runFolder, int frameRate,

@@ -4,6 +4,7 @@
 #include "Chain.h"
 #include "Cheat.h"
 #include "Cloud.h"
+#include "ContactRouter.h"
 #include "Enemy.h"
 #include "Globals.h"
 #include "Player.h"
@@ -36,25 +37,11 @@ using namespace Kestrune;
 
 namespace {
 
-/// Collision groups of the contact routing.
-constexpr int kGroupEnemy = 11;
-constexpr int kGroupActive = 3;
-constexpr int kGroupLevel = 0;
-constexpr int kGroupChainLink = -2;
-
-/// Frames an anchor that is no longer current is kept while no joint holds it, so chains of its
+/// Steps an anchor that is no longer current is kept while no joint holds it, so chains of its
 /// block that have not pinned yet still find it.
-constexpr int kAnchorGraceFrames = 600;
+constexpr int kAnchorGraceSteps = 600;
 /// Seconds out of view before the restart hint shows.
 constexpr double kHintDelay = 2.0;
-
-int groupOf(b2Fixture *fixture) {
-	return fixture ? fixture->GetFilterData().groupIndex : 0;
-}
-
-ActiveEntity *activeEntityOf(b2Fixture *fixture) {
-	return dynamic_cast<ActiveEntity *>(PhysicsScreenEntity::getFixtureEntity(fixture));
-}
 
 /// The entity and the descendants it owns (an instance owns its root entity), in pre-order.
 void collectSubtree(Entity *e, std::vector<Entity *> &out) {
@@ -163,6 +150,21 @@ Level::Level()
 	restartHint = new ScreenLabel("Backspace starts a new run", 20, "Chango", 1, false);
 	restartHint->visible = false;
 	overlayLayer->addChild(restartHint);
+
+	// The game's logic runs in its steps (step()); the frames only draw.
+	for (Screen *layer : layers())
+		layer->updatesWhenDrawn = false;
+}
+
+std::vector<Screen *> Level::layers() const {
+	return {backgroundLayer, midgroundLayer, effectLayer, gameScreen, reticuleLayer, overlayLayer};
+}
+
+void Level::step() {
+	for (Screen *layer : layers())
+		layer->step();
+	Update();
+	gameScreen->sweep();
 }
 
 Level::~Level() {
@@ -174,24 +176,21 @@ Level::~Level() {
 	delete overlay;
 	overlay = nullptr;
 
-	// Every entity left in the layers, through the game layer so bodies, physics entities and
-	// observers are handled. The hero's instance stays until the game layer has deleted the
-	// Player; the reticule is deleted on its own below.
+	// Every entity left in the layers leaves play through the game layer, so bodies, physics
+	// entities and references are handled. The hero's instance stays until the game layer has
+	// deleted the Player; the reticule is deleted on its own below. Anchors are in no layer:
+	// their bodies are tracked by the game layer.
 	ScreenEntity *heroEntity = player ? player->getScreenEntity() : nullptr;
-	Screen *layers[] = {gameScreen, effectLayer, overlayLayer, reticuleLayer, midgroundLayer, backgroundLayer};
-	for (Screen *layer : layers) {
-		ScreenEntity *root = layer->getRootEntity();
-		std::vector<Entity *> left = root->children;
-		for (Entity *child : left) {
-			if (child == heroEntity || child == static_cast<Entity *>(reticule))
-				continue;
-			gameScreen->deleteChildNow(static_cast<ScreenEntity *>(child));
+	for (Screen *layer : layers()) {
+		for (Entity *child : layer->getRootEntity()->children) {
+			if (child != heroEntity && child != static_cast<Entity *>(reticule))
+				gameScreen->deleteChildNextStep(static_cast<ScreenEntity *>(child));
 		}
 	}
-	placedBlocks.clear();
-	// Anchors are not in any layer: their bodies are tracked by the game layer.
 	for (ScreenEntity *a : anchors)
-		gameScreen->deleteChildNow(a);
+		gameScreen->deleteChildNextStep(a);
+	gameScreen->sweep();
+	placedBlocks.clear();
 	anchors.clear();
 	anchor = nullptr;
 
@@ -210,9 +209,6 @@ Level::~Level() {
 	for (ScreenEntityInstance *t : blockTemplates)
 		delete t;
 	blockTemplates.clear();
-	for (Entity *e : leftovers)
-		delete e;
-	leftovers.clear();
 }
 
 void Level::bindNoise(Screen *layer, double *amount) {
@@ -242,10 +238,7 @@ void Level::PlaceBlock(Entity *block, bool makeCurrent) {
 	// 1. Spawners take what they need from their tagged entity, which leaves the block.
 	for (Entity *tagged : block->getEntitiesByTag("spawnerEntity", true)) {
 		gameScreen->addChild(new Spawner(this, static_cast<ScreenEntity *>(tagged)));
-		if (Entity *parent = tagged->getParentEntity()) {
-			parent->removeChild(tagged);
-			leftovers.push_back(tagged);
-		}
+		retire(tagged);
 	}
 
 	// 2. Enemies: nested entity instances become enemies of the game layer.
@@ -260,10 +253,7 @@ void Level::PlaceBlock(Entity *block, bool makeCurrent) {
 		enemy->collisionOnly = true;
 		enemy->initProps();
 		enemy->initPhysics();
-		if (Entity *parent = tagged->getParentEntity()) {
-			parent->removeChild(tagged);
-			leftovers.push_back(tagged);
-		}
+		retire(tagged);
 	}
 
 	// 3, 4. The block joins the layer.
@@ -287,6 +277,15 @@ void Level::PlaceBlock(Entity *block, bool makeCurrent) {
 	// 9. Entities that move with the world without a body.
 	for (Entity *tagged : block->getEntitiesByTag("scroll", true))
 		gameScreen->addToScrollList(static_cast<ScreenEntity *>(tagged));
+}
+
+void Level::retire(Entity *tagged) {
+	Entity *parent = tagged->getParentEntity();
+	if (!parent)
+		return;
+	parent->removeChild(tagged);
+	tagged->setParentEntity(nullptr);
+	gameScreen->deleteChildNextStep(static_cast<ScreenEntity *>(tagged));
 }
 
 void Level::UpdateBlocks() {
@@ -367,13 +366,8 @@ void Level::releaseFinishedBlocks() {
 			continue;
 		}
 		placedBlocks.erase(placedBlocks.begin() + (long)i);
-		gameScreen->deleteChildNow(static_cast<ScreenEntity *>(block));
+		gameScreen->deleteChildNextStep(static_cast<ScreenEntity *>(block));
 	}
-
-	// Entities taken out of blocks for spawners and enemies: their settings have been copied.
-	for (Entity *e : leftovers)
-		delete e;
-	leftovers.clear();
 
 	// Anchors: once no joint holds one and it has had time to be found by its chains.
 	for (size_t i = 0; i < anchors.size();) {
@@ -383,13 +377,13 @@ void Level::releaseFinishedBlocks() {
 		if (!current)
 			anchorAges[i]++;
 		const bool held = p && p->body && p->body->GetJointList();
-		if (current || held || anchorAges[i] < kAnchorGraceFrames) {
+		if (current || held || anchorAges[i] < kAnchorGraceSteps) {
 			i++;
 			continue;
 		}
 		anchors.erase(anchors.begin() + (long)i);
 		anchorAges.erase(anchorAges.begin() + (long)i);
-		gameScreen->deleteChildNow(a);
+		gameScreen->deleteChildNextStep(a);
 	}
 }
 
@@ -419,75 +413,19 @@ void Level::handleEvent(Event *event) {
 	}
 	if (event->getDispatcher() != core->getInput())
 		return;
+	// The movement keys reach the game through the controls (read at every step); here only M,
+	// on its key-up, and the overlay's keys.
 	InputEvent *input = static_cast<InputEvent *>(event);
-	const int key = (int)input->keyCode;
-	if (event->getEventCode() == InputEvent::EVENT_KEYDOWN) {
-		switch (key) {
-		case 97: moveLeft = 1; break;
-		case 100: moveRight = 1; break;
-		case 115: moveDown = 1; break;
-		case 119:
-			moveUp = 1;
-			if (player)
-				player->jump();
-			break;
-		default: break;
-		}
-	} else if (event->getEventCode() == InputEvent::EVENT_KEYUP) {
-		switch (key) {
-		case 97: moveLeft = 0; break;
-		case 100: moveRight = 0; break;
-		case 115: moveDown = 0; break;
-		case 119: moveUp = 0; break;
-		case 109:
-			if (bgMusic) {
-				if (bgMusic->isPlaying())
-					bgMusic->Stop();
-				else
-					bgMusic->Play(true);
-			}
-			break;
-		default: break;
-		}
+	if (event->getEventCode() == InputEvent::EVENT_KEYUP && input->keyCode == KEY_m && bgMusic) {
+		if (bgMusic->isPlaying())
+			bgMusic->Stop();
+		else
+			bgMusic->Play(true);
 	}
 	if (overlay)
 		overlay->ReceivedInput(event);
 }
 
 void Level::handlePhysics(PhysicsScreenEvent *event) {
-	if (event->getEventCode() != PhysicsScreenEvent::EVENT_NEW_SHAPE_COLLISION || !event->contact)
-		return;
-	b2Fixture *fixtureA = event->contact->GetFixtureA();
-	b2Fixture *fixtureB = event->contact->GetFixtureB();
-	const int a = groupOf(fixtureA), b = groupOf(fixtureB);
-	b2Body *bodyA = fixtureA->GetBody(), *bodyB = fixtureB->GetBody();
-
-	// 1. Active entities and what they touch.
-	ActiveEntity *target = nullptr;
-	b2Body *other = nullptr;
-	if (a == kGroupEnemy && b == kGroupActive) {
-		target = activeEntityOf(fixtureA);
-		other = bodyB;
-	} else if (a == kGroupActive && b == kGroupLevel) {
-		target = activeEntityOf(fixtureA);
-		other = bodyB;
-	} else if (a == kGroupActive && b == kGroupEnemy) {
-		target = activeEntityOf(fixtureB);
-		other = bodyA;
-	} else if (a == kGroupLevel && b == kGroupActive) {
-		target = activeEntityOf(fixtureB);
-		other = bodyA;
-	}
-	if (target)
-		target->collidedWith(other, event);
-
-	// 2. Chain and bridge links tell their chains.
-	if (a <= kGroupChainLink) {
-		if (Chain *chain = Chain::ownerOfLink(bodyA))
-			chain->collidedWith(bodyB, event);
-	}
-	if (b <= kGroupChainLink) {
-		if (Chain *chain = Chain::ownerOfLink(bodyB))
-			chain->collidedWith(bodyA, event);
-	}
+	ContactRouter::route(event);
 }

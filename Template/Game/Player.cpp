@@ -50,8 +50,6 @@ Player::Player(const Vector2 &position, VexmoorPhysicsScreen *layer)
 	collisionOnly = false;
 
 	contactSource->addEventListener(this, PhysicsScreenEvent::EVENT_NEW_SHAPE_COLLISION);
-	core->getInput()->addEventListener(this, InputEvent::EVENT_MOUSEDOWN);
-	core->getInput()->addEventListener(this, InputEvent::EVENT_MOUSEUP);
 
 	speedBand = 25;
 
@@ -363,16 +361,6 @@ void Player::jump() {
 }
 
 void Player::handleEvent(Event *event) {
-	if (core && event->getDispatcher() == core->getInput()) {
-		const int code = event->getEventCode();
-		for (Weapon *weapon : weapons) {
-			if (code == InputEvent::EVENT_MOUSEDOWN)
-				weapon->beginFire();
-			else if (code == InputEvent::EVENT_MOUSEUP)
-				weapon->endFire();
-		}
-		return;
-	}
 	if (event->getDispatcher() != contactSource || event->getEventCode() != PhysicsScreenEvent::EVENT_NEW_SHAPE_COLLISION)
 		return;
 	PhysicsScreenEvent *contactEvent = static_cast<PhysicsScreenEvent *>(event);
@@ -391,7 +379,8 @@ void Player::handleEvent(Event *event) {
 	if (otherFixture && otherFixture->GetFilterData().groupIndex == 3)
 		return;
 	wheelFixture->SetFriction(other->GetType() == b2_dynamicBody ? 1.55f : 80.0f);
-	if (!core->getInput()->getKeyState(KEY_w)) {
+	// A jump control held while landing does not re-arm the jump.
+	if (!moveUp) {
 		grounded = true;
 		airTime = 0;
 	}

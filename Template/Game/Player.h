@@ -21,7 +21,8 @@ class Weapon;
 /// and holding the weapons named by the file's weapon points. Runs by itself at the scroll speed
 /// (`autorun`), speeds up or holds back with D and A, jumps with W (a short tap jumps lower) and
 /// turns its running animation to face the reticule. Ground contact comes from the layer's
-/// contact events.
+/// contact events. The controls (Controls) drive it: the movement flags, jump() and its
+/// weapons' beginFire and endFire.
 ///
 /// The physics-entity part is filled by hand: `body` is the torso, `fixture` its first fixture,
 /// `shape` that fixture's circle (Box2D's own copy, never freed here), `screenEntity` the hero
@@ -43,14 +44,14 @@ public:
 	/// entity) and adds the two invisible body markers. Returns this.
 	Player *gen();
 
-	/// Follow the bodies, keep pace with the scroll, clamp speeds and handle the movement keys;
-	/// called by the layer before its world step.
+	/// Follow the bodies, keep pace with the scroll, clamp speeds and handle the movement flags;
+	/// called by the layer before its world step, once per simulation step.
 	void Update() override;
 	/// Movement from the global movement flags; called by Update.
 	void HandleInput();
 	/// Jumps when the wheel touched ground within the last 0.06 s of play.
 	void jump();
-	/// Mouse buttons (all weapons start or stop firing) and contacts of the wheel (ground).
+	/// Contacts of the wheel (ground).
 	void handleEvent(Kestrune::Event *event) override;
 
 	/// Plays the running animation that matches firing and where the reticule is.

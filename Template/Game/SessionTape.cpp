@@ -163,10 +163,12 @@ bool SessionTape::parse(const std::string &text, std::string &error, size_t &err
 		} else if (kind == "e") {
 			if (frames.empty())
 				return fail("a host event record before the first frame");
-			if (w.size() != 8 || !integerOf(w[1], 0, 1, v[0]) || !integerOf(w[2], 0, 255, v[1]) ||
+			long long repeat = 0;
+			if ((w.size() != 8 && w.size() != 9) || !integerOf(w[1], 0, 2, v[0]) || !integerOf(w[2], 0, 255, v[1]) ||
 				!integerOf(w[3], INT32_MIN, INT32_MAX, v[2]) || !integerOf(w[4], INT32_MIN, INT32_MAX, v[3]) ||
-				!integerOf(w[5], 0, 0xFFFF, v[4]) || !integerOf(w[6], 0, 0x10FFFF, v[5]) || !integerOf(w[7], 0, 2, v[6]))
-				return fail("\"e <group> <code> <x> <y> <key> <char> <button>\" expected");
+				!integerOf(w[5], 0, 0xFFFF, v[4]) || !integerOf(w[6], 0, 0x10FFFF, v[5]) || !integerOf(w[7], 0, 2, v[6]) ||
+				(w.size() == 9 && !integerOf(w[8], 0, 1, repeat)))
+				return fail("\"e <group> <code> <x> <y> <key> <char> <button> [<repeat>]\" expected");
 			HostEvent record;
 			record.eventGroup = (int)v[0];
 			record.eventCode = (int)v[1];
@@ -175,6 +177,7 @@ bool SessionTape::parse(const std::string &text, std::string &error, size_t &err
 			record.keyCode = (int)v[4];
 			record.unicodeChar = (int)v[5];
 			record.mouseButton = (unsigned char)v[6];
+			record.repeat = repeat != 0;
 			frames.back().records.push_back(record);
 		} else if (kind == "s") {
 			if (w.size() != 2 || !integerOf(w[1], 0, UINT32_MAX, v[0]))
@@ -261,11 +264,11 @@ void SessionTape::takeFrame(unsigned long long frame, unsigned int &ticks, std::
 	played = frame;
 	if (mode == RECORD) {
 		if (options.steadyClock)
-			ticks = (unsigned int)(frame * 1000 / 60);
+			ticks = (unsigned int)(frame * 1000 / (unsigned long long)(options.fps > 0 ? options.fps : 60));
 		write("f %llu %u\n", frame, ticks);
 		for (const HostEvent &r : records)
-			write("e %d %d %d %d %d %d %d\n", r.eventGroup, r.eventCode, r.mouseX, r.mouseY, r.keyCode, r.unicodeChar,
-				(int)r.mouseButton);
+			write(r.repeat ? "e %d %d %d %d %d %d %d 1\n" : "e %d %d %d %d %d %d %d\n", r.eventGroup, r.eventCode,
+				r.mouseX, r.mouseY, r.keyCode, r.unicodeChar, (int)r.mouseButton);
 		if (out && frame % FLUSH_EVERY == 0)
 			std::fflush(out);
 		return;

@@ -12,14 +12,15 @@ class b2World;
 /// and a test is a recorded session with its expected frame hashes.
 ///
 /// Recording writes, as the game runs: the window's size, the seed the game starts from,
-/// every frame's clock with the host event records the frame applied, every seed the game
-/// draws from the wall clock later, the hashes of chosen frames, and at the end the final
-/// world (every body's position and angle) and the number of frames. Replaying reads such a
-/// file and puts it all back: the game starts from the recorded seed, draws the recorded
-/// seeds, and every frame gets the recorded clock and records instead of the live ones (live
-/// input is dropped, gamepads included). Frames are not paced while replaying. Where a recorded frame hash or
-/// the final world does not come out the same, the replay has diverged: the first divergence
-/// is logged and `status` says so.
+/// every frame's clock with the host event records the frame applied (keys, mouse, focus,
+/// window resizes and gamepads), every seed the game draws from the wall clock later, the
+/// hashes of chosen frames, and at the end the final world (every body's position and angle)
+/// and the number of frames. Replaying reads such a file and puts it all back: the game starts
+/// from the recorded seed, draws the recorded seeds, and every frame gets the recorded clock
+/// and records instead of the live ones (live input is dropped, gamepads included; a recorded
+/// resize gives the window its recorded size). Frames are not paced while replaying. Where a
+/// recorded frame hash or the final world does not come out the same, the replay has diverged:
+/// the first divergence is logged and `status` says so.
 ///
 /// The file is text, a record per line:
 ///
@@ -27,7 +28,8 @@ class b2World;
 ///     window <width> <height>
 ///     seed <seed>                      the seed the game starts from
 ///     f <frame> <ticks>                a frame and its clock (frames count from 1)
-///     e <group> <code> <x> <y> <key> <char> <button>   a record of the frame above
+///     e <group> <code> <x> <y> <key> <char> <button> [1]   a record of the frame above; a
+///                                      trailing 1 marks a key down of the key's auto-repeat
 ///     s <seed>                         a seed drawn during the frame above (before any frame:
 ///                                      while the game was built)
 ///     h <frame> <hash>                 FNV-1a 64 of the frame's RGBA rows, bottom row first
@@ -52,9 +54,12 @@ public:
 		/// Recording only, for runs made without a person (tests, tools). seed: the seed the run
 		/// starts from instead of the wall clock's, the seeds drawn later following from it
 		/// (seed + 1, seed + 2, ...); 0 keeps the wall clock. steadyClock: frame n's clock
-		/// reads n × 1000 / 60 ms, however long the frames take to run, and frames are not paced.
+		/// reads n / fps seconds (n × 1000 / fps ms, rounded down), however long the frames take
+		/// to run, and frames are not paced.
 		unsigned int seed = 0;
 		bool steadyClock = false;
+		/// The frame rate of the steady clock.
+		int fps = 60;
 	};
 
 	/// A tape recording into path (created or emptied; empty: a tape that keeps nothing, for
@@ -105,7 +110,7 @@ public:
 	void takeFrame(unsigned long long frame, unsigned int &ticks, std::vector<Kestrune::HostEvent> &records) override;
 	void frameDrawn(unsigned long long frame) override;
 	bool paced() const override { return mode == RECORD && !options.steadyClock; }
-	/// Gamepads are not recorded: a replay ignores them.
+	/// A replay takes its gamepad records from the recording and ignores live gamepads.
 	bool takesLiveGamepadInput() const override { return mode == RECORD; }
 
 private:

@@ -1,7 +1,7 @@
 #include "Spawner.h"
 
-#include "DeferredDelete.h"
 #include "Level.h"
+#include "VexmoorPhysicsScreen.h"
 
 #include "KesScreenEntityInstance.h"
 
@@ -12,7 +12,7 @@ using namespace Kestrune;
 
 namespace {
 
-/// The fixed countdown step per frame, in seconds.
+/// The countdown per step, in seconds.
 const double FRAME_STEP = 0.016666666666666666;
 
 } // namespace
@@ -99,7 +99,13 @@ void Spawner::Update() {
 }
 
 void Spawner::Destroy() {
+	if (level && level->gameScreen) {
+		level->gameScreen->deleteChildNextStep(this);
+		return;
+	}
+	// Without a level there is no sweep to wait for: the update walk allows an entity to go in
+	// its own Update.
 	if (getParentEntity())
 		getParentEntity()->removeChild(this);
-	deleteLater(this);
+	delete this;
 }

@@ -14,8 +14,8 @@ class Level;
 /// current block. Its settings come from the block entity it replaces: tag "terrain", properties
 /// "from" (the file), "frequency" (seconds between spawns) and "numSpawns".
 ///
-/// The countdown runs on a fixed 1/60 s per frame, not on the measured frame time. Used up, the
-/// spawner unlinks itself and is deleted after the update walk (deleteLater).
+/// The countdown runs 1/60 s per simulation step. Used up, the spawner leaves play through the
+/// game layer's sweep.
 class Spawner : public Kestrune::ScreenEntity, public Kestrune::Tweenable {
 public:
 	/// level: not owned. source (may be null): its settings and, deep, copies of its children
@@ -32,7 +32,8 @@ public:
 	void applyClone(Kestrune::Entity *clone, bool deepClone, bool ignoreEditorOnly) override;
 	/// The countdown, and a spawn when it is due.
 	void Update() override;
-	/// Unlinks the spawner from its parent and deletes it once the update walk is over.
+	/// The spawner leaves play (marked for the game layer's sweep; without a level, unlinked and
+	/// deleted at once). The caller returns at once.
 	void Destroy();
 
 	int32_t spawnsLeft;

@@ -1,7 +1,7 @@
 #include "Sprite.h"
 
-#include "DeferredDelete.h"
 #include "Globals.h"
+#include "VexmoorPhysicsScreen.h"
 
 #include "KesCore.h"
 #include "KesScreen.h"
@@ -34,9 +34,15 @@ Sprite *Sprite::gen() {
 }
 
 void Sprite::destroy() {
+	if (gameLayer) {
+		gameLayer->deleteChildNextStep(this);
+		return;
+	}
+	// Outside a level there is no sweep to wait for: the update walk allows an entity to go
+	// in its own Update.
 	if (getParentEntity())
 		getParentEntity()->removeChild(this);
-	deleteLater(this);
+	delete this;
 }
 
 double Sprite::layerRootX() const {

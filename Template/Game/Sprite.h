@@ -13,7 +13,7 @@ class Screen;
 /// scroll at a parallax factor and wrap around to the right once it has left the view on the
 /// left. The mountains, the midground, the muzzle flash and the blood drops are Sprites.
 ///
-/// Units: layer units, per frame for velocity and acceleration; degrees for the roll.
+/// Units: layer units, per step (1/60 s) for velocity and acceleration; degrees for the roll.
 class Sprite : public Kestrune::ScreenSprite, public Kestrune::Tweenable {
 public:
 	/// The picture cut into frames of frameWidth × frameHeight pixels, placed at position.
@@ -28,8 +28,9 @@ public:
 
 	/// Adds the sprite to its screen (when it has one). Call right after construction.
 	virtual Sprite *gen();
-	/// Unlinks the sprite from its parent and queues it for deletion after the update walk
-	/// (deleteLater). Nothing may hold on to it afterwards.
+	/// The sprite leaves play: marked for the game layer's sweep at the end of the step (outside
+	/// a level, without a game layer: unlinked and deleted at once). Nothing may hold on to it
+	/// afterwards, and the caller returns at once when it is the sprite's own Update.
 	virtual void destroy();
 
 	/// Share of the world's scroll step followed (1/6 mountains, 0.5 midground and clouds).

@@ -39,9 +39,11 @@ VexmoorPhysicsScreen::VexmoorPhysicsScreen(double worldScale, double frequency, 
 	: PhysicsScreen(worldScale, frequency, velocityIterations, positionIterations), scrollStep(0, 0), hero(nullptr) {}
 
 VexmoorPhysicsScreen::~VexmoorPhysicsScreen() {
-	// What is still queued belongs to the game and goes now, while the world still exists.
-	flushDeleteList();
-	observers.clear();
+	// What is still marked belongs to the game and goes now, while the world still exists.
+	sweep();
+	for (auto &entry : liveRefs)
+		*entry.second = false;
+	liveRefs.clear();
 }
 
 PhysicsScreenEntity *VexmoorPhysicsScreen::addPhysicsChildDirectly(PhysicsScreenEntity *entity) {
@@ -63,7 +65,7 @@ void VexmoorPhysicsScreen::trackPhysicsChildDirectly(PhysicsScreenEntity *entity
 }
 
 void VexmoorPhysicsScreen::deleteChildNextStep(ScreenEntity *entity) {
-	if (!entity)
+	if (!entity || (hero && entity == hero->getScreenEntity()))
 		return;
 	if (std::find(deleteList.begin(), deleteList.end(), entity) == deleteList.end())
 		deleteList.push_back(entity);
@@ -89,13 +91,13 @@ bool VexmoorPhysicsScreen::isDeletionPending(const ScreenEntity *e) const {
 	return false;
 }
 
-void VexmoorPhysicsScreen::addDeletionObserver(DeletionObserver *observer) {
-	if (observer && std::find(observers.begin(), observers.end(), observer) == observers.end())
-		observers.push_back(observer);
-}
-
-void VexmoorPhysicsScreen::removeDeletionObserver(DeletionObserver *observer) {
-	observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
+PlayRef VexmoorPhysicsScreen::refTo(ScreenEntity *e) {
+	if (!e)
+		return PlayRef();
+	std::shared_ptr<bool> &alive = liveRefs[e];
+	if (!alive)
+		alive = std::make_shared<bool>(true);
+	return PlayRef(e, alive);
 }
 
 void VexmoorPhysicsScreen::addToScrollList(ScreenEntity *entity) {
@@ -107,32 +109,20 @@ void VexmoorPhysicsScreen::removeFromScrollList(ScreenEntity *entity) {
 	scrollList.erase(std::remove(scrollList.begin(), scrollList.end(), entity), scrollList.end());
 }
 
-void VexmoorPhysicsScreen::announceLeaving(ScreenEntity *e) {
+void VexmoorPhysicsScreen::leavePlay(ScreenEntity *e) {
 	std::vector<Entity *> subtree;
 	collectOwnedSubtree(e, subtree);
 	for (Entity *x : subtree) {
-		ScreenEntity *leaving = static_cast<ScreenEntity *>(x);
-		removeFromScrollList(leaving);
-		// An observer may unregister itself (or another) while told: walk a copy.
-		std::vector<DeletionObserver *> told = observers;
-		for (DeletionObserver *observer : told) {
-			if (std::find(observers.begin(), observers.end(), observer) != observers.end())
-				observer->entityLeaving(leaving);
+		removeFromScrollList(static_cast<ScreenEntity *>(x));
+		auto ref = liveRefs.find(x);
+		if (ref != liveRefs.end()) {
+			*ref->second = false;
+			liveRefs.erase(ref);
 		}
 	}
 }
 
-void VexmoorPhysicsScreen::deleteChildNow(ScreenEntity *entity) {
-	destroy(entity, false);
-}
-
-void VexmoorPhysicsScreen::destroy(ScreenEntity *entity, bool announced) {
-	if (!entity)
-		return;
-	if (hero && entity == hero->getScreenEntity())
-		return; // the hero goes with the layer, never alone
-	if (!announced)
-		announceLeaving(entity);
+void VexmoorPhysicsScreen::destroy(ScreenEntity *entity) {
 	// Bodies of the entity and its owned descendants, with their physics entities.
 	std::vector<Entity *> subtree;
 	collectOwnedSubtree(entity, subtree);
@@ -148,27 +138,25 @@ void VexmoorPhysicsScreen::destroy(ScreenEntity *entity, bool announced) {
 	Entity *parent = entity->getParentEntity();
 	if (parent)
 		parent->removeChild(entity);
-	deleteList.erase(std::remove(deleteList.begin(), deleteList.end(), entity), deleteList.end());
 	delete entity;
 }
 
-void VexmoorPhysicsScreen::flushDeleteList() {
-	// Entries may be queued while the list is worked through (destructors of game objects):
-	// take the lists each round until they stay empty.
+void VexmoorPhysicsScreen::sweep() {
+	// Destructors may mark more entities while the lists are worked through: take the lists each
+	// round until they stay empty.
 	std::unordered_set<const Entity *> gone;
 	while (!deleteList.empty() || !cullList.empty()) {
-		std::vector<ScreenEntity *> culled;
-		culled.swap(cullList);
-		std::vector<ScreenEntity *> queued;
-		queued.swap(deleteList);
-		for (size_t i = 0; i < culled.size() + queued.size(); i++) {
-			const bool wasCulled = i < culled.size();
-			ScreenEntity *e = wasCulled ? culled[i] : queued[i - culled.size()];
+		std::vector<ScreenEntity *> batch;
+		batch.swap(cullList);
+		batch.insert(batch.end(), deleteList.begin(), deleteList.end());
+		deleteList.clear();
+		for (ScreenEntity *e : batch) {
 			if (!e || gone.count(e))
-				continue; // null, queued twice, or deleted with an owner earlier in the batch
+				continue; // null, marked twice, or deleted with an owner earlier in the batch
 			std::vector<Entity *> subtree;
 			collectOwnedSubtree(e, subtree);
-			destroy(e, wasCulled);
+			leavePlay(e);
+			destroy(e);
 			gone.insert(subtree.begin(), subtree.end());
 		}
 	}
@@ -193,9 +181,9 @@ void VexmoorPhysicsScreen::scrollBodies() {
 		const bool farLeft = entity->width * 0.5 + entity->position.x < -800;
 		if (farLeft && entity->id != "root" && entity != heroEntity &&
 			std::find(cullList.begin(), cullList.end(), entity) == cullList.end()) {
-			// Out of the game: the observers hear of it while it is whole, its body goes now
-			// (the world no longer sees it), the entity itself after the step.
-			announceLeaving(entity);
+			// Out of play now (its references read null and its body goes: the world no
+			// longer sees it); the entity itself is deleted at the sweep.
+			leavePlay(entity);
 			PhysicsScreenEntity *physics = getPhysicsByScreenEntity(entity);
 			if (physics && physics != hero) {
 				removePhysicsChild(entity);
@@ -240,7 +228,4 @@ void VexmoorPhysicsScreen::Update() {
 		const double hx = heroEntity ? heroEntity->position.x : 0;
 		setScreenOffset(-hx - 0.17 * rx, 0);
 	}
-
-	// 5. Deferred deletions, culled entities included.
-	flushDeleteList();
 }

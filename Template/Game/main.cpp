@@ -38,8 +38,8 @@ int main(int argc, char **argv) {
 		tape.reset(SessionTape::record(options.recordFile, options.tape));
 		if (!tape)
 			return 2;
-	} else if (options.tape.frames > 0 || options.tape.screenshotEvery > 0) {
-		// Frames counted and screenshots taken on a tape that keeps nothing.
+	} else if (options.tape.frames > 0 || options.tape.screenshotEvery > 0 || options.tape.steadyClock) {
+		// Frames counted, screenshots taken or the clock held steady on a tape that keeps nothing.
 		tape.reset(SessionTape::record(std::string(), options.tape));
 		if (!tape)
 			return 2;
@@ -48,7 +48,10 @@ int main(int argc, char **argv) {
 	KestruneView view;
 	KestruneAppDelegate delegate(&view);
 	delegate.paced = !tape || tape->paced();
-	const int status = delegate.run<KestruneTemplateApp>(width, height, fullScreen, std::string(), 60, tape.get());
+	if (options.fps != 60)
+		delegate.timer = FrameTimer(1.0 / options.fps);
+	const int status =
+		delegate.run<KestruneTemplateApp>(width, height, fullScreen, std::string(), options.fps, tape.get());
 	if (status != 0)
 		return status;
 	return tape ? tape->status() : 0;

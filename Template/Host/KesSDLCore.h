@@ -16,9 +16,16 @@ class SDLCore;
 
 /// One host event record: what the host view saw, in engine terms, waiting in the platform
 /// core's queue until the next frame step applies it. Fields a kind of event does not use are 0.
+///
+/// Everything that reaches the engine from outside goes through this queue (keys, the mouse,
+/// focus, the window's size and gamepads), so a frame tap that records the records of each frame
+/// records everything a frame was given.
 struct HostEvent {
 	static constexpr int GROUP_INPUT = 0;
+	/// Focus and the window (the group of focus changes and resizes).
 	static constexpr int GROUP_FOCUS = 1;
+	/// Gamepads: keyCode is the device id the input object knows the device by.
+	static constexpr int GROUP_GAMEPAD = 2;
 
 	/// Input codes (group 0).
 	static constexpr int MOUSE_DOWN = 0;
@@ -28,9 +35,22 @@ struct HostEvent {
 	static constexpr int MOUSE_WHEEL_DOWN = 8;
 	static constexpr int KEY_DOWN = 13;
 	static constexpr int KEY_UP = 14;
-	/// Focus codes (group 1).
+	/// Focus and window codes (group 1).
 	static constexpr int FOCUS_LOST = 1;
 	static constexpr int FOCUS_GAINED = 2;
+	/// The window's drawable area is now mouseX by mouseY pixels.
+	static constexpr int WINDOW_RESIZED = 3;
+	/// Gamepad codes (group 2). mouseX is the axis or button index, mouseY the value: an axis
+	/// position in millionths (-1000000 to 1000000), 1 or 0 for a button pressed or released; for
+	/// GAMEPAD_ADDED, 1 when the host knows the device's standard layout.
+	static constexpr int GAMEPAD_ADDED = 0;
+	static constexpr int GAMEPAD_REMOVED = 1;
+	static constexpr int GAMEPAD_AXIS = 2;
+	static constexpr int GAMEPAD_BUTTON = 3;
+	static constexpr int GAMEPAD_STANDARD_AXIS = 4;
+	static constexpr int GAMEPAD_STANDARD_BUTTON = 5;
+	/// Axis positions travel in millionths.
+	static constexpr int AXIS_SCALE = 1000000;
 
 	int eventGroup = 0;
 	int eventCode = 0;
@@ -39,6 +59,8 @@ struct HostEvent {
 	int keyCode = 0;     ///< Engine key value (KesKEY).
 	int unicodeChar = 0; ///< The character the key produced, or 0.
 	unsigned char mouseButton = 0; ///< 0 left, 1 right, 2 any other.
+	/// A key down of the host's auto-repeat, for a key already held.
+	bool repeat = false;
 };
 
 /// What the SDL platform core needs from the host's view (the view itself lives with the host
@@ -212,12 +234,14 @@ public:
 	void makeApplicationMain() override;
 
 	/// Gamepad handling: opens devices as they attach (each gets the next device id, never
-	/// reused), reports their axes, hats (two axes each, after the plain axes) and buttons to
-	/// the input object, and closes them as they leave. A device in SDL's game controller
-	/// mapping database is also opened as a game controller: its record gets the standard
-	/// layout, and its sticks, triggers and buttons are stored there by their standard names. Receives every SDL event through an
-	/// event watch while the core lives; events of other kinds are ignored, and so are sticks,
-	/// triggers and buttons while the frame tap takes no live gamepad input.
+	/// reused) and closes them as they leave; their arrival and departure, axes, hats (two axes
+	/// each, after the plain axes, reported when they change) and buttons are queued as host
+	/// event records (group 2), which the next frame step applies to the input object with the
+	/// other records. A device in SDL's game controller mapping database is also opened as a game
+	/// controller: its record gets the standard layout, and its sticks, triggers and buttons are
+	/// stored there by their standard names. Receives every SDL event through an event watch
+	/// while the core lives; events of other kinds are ignored, and so are sticks, triggers and
+	/// buttons while the frame tap takes no live gamepad input.
 	void handleGamepadEvent(const SDL_Event *event);
 	unsigned int getNumGamepads() const { return (unsigned int)gamepads.size(); }
 
@@ -254,6 +278,11 @@ private:
 
 	void initGamepad();
 	void shutdownGamepad();
+	/// Applies a gamepad record (group 2) to the input object.
+	void applyGamepadRecord(const HostEvent &record);
+	/// Applies a resize record: the window is given that drawable size when it has another (a
+	/// replayed resize), then resizeTo.
+	void applyResizeRecord(const HostEvent &record);
 	void addGamepad(int deviceIndex);
 	void removeGamepad(GamepadDeviceEntry *entry);
 	GamepadDeviceEntry *gamepadForInstance(int instanceId);

@@ -149,11 +149,12 @@ void KestruneView::queueMouse(int code, int x, int y, int button) {
 	queue(record);
 }
 
-void KestruneView::queueKey(int code, int scancode) {
+void KestruneView::queueKey(int code, int scancode, bool repeat) {
 	bool known = scancode >= 0 && scancode < KEYMAP_SIZE;
 	HostEvent record;
 	record.eventGroup = HostEvent::GROUP_INPUT;
 	record.eventCode = code;
+	record.repeat = code == HostEvent::KEY_DOWN && repeat;
 	record.keyCode = known ? keymap[scancode] : 0;
 	if (code == HostEvent::KEY_UP && known) {
 		record.unicodeChar = charForScancode[scancode];
@@ -188,9 +189,12 @@ void KestruneView::checkSize() {
 	if (width != glSizeX || height != glSizeY) {
 		glSizeX = width;
 		glSizeY = height;
-		if (core) {
-			core->resizeTo(width, height);
-		}
+		HostEvent record;
+		record.eventGroup = HostEvent::GROUP_FOCUS;
+		record.eventCode = HostEvent::WINDOW_RESIZED;
+		record.mouseX = width;
+		record.mouseY = height;
+		queue(record);
 	}
 }
 
@@ -265,7 +269,8 @@ void KestruneView::handleEvent(const SDL_Event &event) {
 		if (window && event.key.windowID != windowId) {
 			return;
 		}
-		queueKey(event.type == SDL_KEYDOWN ? HostEvent::KEY_DOWN : HostEvent::KEY_UP, event.key.keysym.scancode);
+		queueKey(event.type == SDL_KEYDOWN ? HostEvent::KEY_DOWN : HostEvent::KEY_UP, event.key.keysym.scancode,
+			event.key.repeat != 0);
 		return;
 	case SDL_TEXTINPUT:
 		if (window && event.text.windowID != windowId) {

@@ -8,12 +8,13 @@ union SDL_Event;
 /// The host view: the window the platform core draws into, seen from the host side. It turns
 /// every SDL mouse, keyboard, text, focus and size event of its window into a host event
 /// record (window pixels, origin top left; engine key values by physical key) and appends it
-/// to the attached core's queue, which the core drains once per frame. Size changes reach the
-/// core directly through resizeTo.
+/// to the attached core's queue, which the core drains once per frame. A change of the window's
+/// drawable size is queued as a resize record, which the core applies with resizeTo.
 ///
 /// Every key, modifiers included (shifts, controls, alts, super keys, caps lock), is reported
-/// as a plain key down and key up. The character a key produced comes from SDL text input and
-/// rides on the key-down record (and on its key up).
+/// as a plain key down and key up; the key downs of the host's auto-repeat are marked as
+/// repeats. The character a key produced comes from SDL text input and rides on the key-down
+/// record (and on its key up).
 ///
 /// Main thread only. Must outlive the core attached to it; events that arrive while no core
 /// is attached are dropped.
@@ -55,7 +56,7 @@ private:
 	/// Appends the record under the core's event mutex; nothing without a core.
 	void queue(const Kestrune::HostEvent &record);
 	void queueMouse(int code, int x, int y, int button);
-	void queueKey(int code, int scancode);
+	void queueKey(int code, int scancode, bool repeat);
 	/// Puts the character on the key-down record queued just before, if it is still waiting.
 	void attachText(const char *utf8);
 	void checkSize();

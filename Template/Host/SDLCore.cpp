@@ -103,9 +103,9 @@ SDLCore::SDLCore(SDLHostView *view, int xRes, int yRes, bool fullScreen, bool vS
 	} else {
 		Logger::error("SDL video initialisation failed: %s", SDL_GetError());
 	}
-	initGamepad();
-
+	// Before the gamepads: the devices present now are queued as records at once.
 	eventMutex = createMutex();
+	initGamepad();
 
 	std::string folder = executableFolder();
 	if (!folder.empty() && chdir(folder.c_str()) == 0) {

@@ -56,7 +56,13 @@ void SDLCore::checkEvents() {
 				gainFocus();
 			} else if (event.eventCode == HostEvent::FOCUS_LOST) {
 				loseFocus();
+			} else if (event.eventCode == HostEvent::WINDOW_RESIZED) {
+				applyResizeRecord(event);
 			}
+			continue;
+		}
+		if (event.eventGroup == HostEvent::GROUP_GAMEPAD) {
+			applyGamepadRecord(event);
 			continue;
 		}
 		if (event.eventGroup != HostEvent::GROUP_INPUT) {
@@ -83,7 +89,8 @@ void SDLCore::checkEvents() {
 			break;
 		case HostEvent::KEY_DOWN:
 			if (!checkSpecialKeyEvents((KesKEY)event.keyCode)) {
-				input->setKeyState((KesKEY)event.keyCode, (wchar_t)event.unicodeChar, true, (int)getTicks());
+				input->setKeyState((KesKEY)event.keyCode, (wchar_t)event.unicodeChar, true, (int)getTicks(),
+					event.repeat);
 			}
 			break;
 		case HostEvent::KEY_UP:

@@ -5,12 +5,13 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 // Gamepads of the SDL platform core: devices opened as they attach, their axes, hats and
-// buttons reported to the input object; devices SDL knows the layout of also give their
-// controls by standard name.
+// buttons queued as host event records and applied to the input object with the frame's other
+// records; devices SDL knows the layout of also give their controls by standard name.
 
 namespace Kestrune {
 
@@ -36,6 +37,7 @@ struct RawAxis {
 	int64_t logicalMax = 32767;
 	bool isHatSwitch = false;
 	bool isHatSecondAxis = false;
+	int hatValue = 0; ///< A hat axis's last reported value: -1, 0 or 1.
 };
 
 struct SDLCore::GamepadDeviceEntry {
@@ -93,6 +95,24 @@ SDLCore::GamepadDeviceEntry *SDLCore::gamepadForInstance(int instanceId) {
 	return nullptr;
 }
 
+namespace {
+
+HostEvent gamepadRecord(int code, unsigned int deviceId, int index, int value) {
+	HostEvent record;
+	record.eventGroup = HostEvent::GROUP_GAMEPAD;
+	record.eventCode = code;
+	record.keyCode = (int)deviceId;
+	record.mouseX = index;
+	record.mouseY = value;
+	return record;
+}
+
+int axisMillionths(float position) {
+	return (int)std::lround((double)position * HostEvent::AXIS_SCALE);
+}
+
+} // namespace
+
 void SDLCore::addGamepad(int deviceIndex) {
 	if (gamepadForInstance(SDL_JoystickGetDeviceInstanceID(deviceIndex))) {
 		return;
@@ -125,14 +145,11 @@ void SDLCore::addGamepad(int deviceIndex) {
 		entry->controller = SDL_GameControllerOpen(deviceIndex);
 	}
 	gamepads.push_back(entry);
-	input->addJoystick(entry->deviceId);
-	if (entry->controller) {
-		input->setJoystickStandardLayout(entry->deviceId, true);
-	}
+	queueHostEvent(gamepadRecord(HostEvent::GAMEPAD_ADDED, entry->deviceId, 0, entry->controller ? 1 : 0));
 }
 
 void SDLCore::removeGamepad(GamepadDeviceEntry *entry) {
-	input->removeJoystick(entry->deviceId);
+	queueHostEvent(gamepadRecord(HostEvent::GAMEPAD_REMOVED, entry->deviceId, 0, 0));
 	for (size_t i = 0; i < gamepads.size(); i++) {
 		if (gamepads[i] == entry) {
 			gamepads.erase(gamepads.begin() + (long)i);
@@ -167,8 +184,7 @@ void SDLCore::handleGamepadEvent(const SDL_Event *event) {
 	}
 	case SDL_JOYAXISMOTION: {
 		GamepadDeviceEntry *entry = gamepadForInstance(event->jaxis.which);
-		if (!entry || !input->getJoystickInfoByID(entry->deviceId) ||
-			event->jaxis.axis >= entry->numPlainAxes) {
+		if (!entry || event->jaxis.axis >= entry->numPlainAxes) {
 			return;
 		}
 		RawAxis &axis = entry->axes[event->jaxis.axis];
@@ -180,7 +196,7 @@ void SDLCore::handleGamepadEvent(const SDL_Event *event) {
 			axis.logicalMax = value;
 		}
 		float position = (float)(value - axis.logicalMin) / (float)(axis.logicalMax - axis.logicalMin) * 2.0f - 1.0f;
-		input->joystickAxisMoved(event->jaxis.axis, position, entry->deviceId);
+		queueHostEvent(gamepadRecord(HostEvent::GAMEPAD_AXIS, entry->deviceId, event->jaxis.axis, axisMillionths(position)));
 		return;
 	}
 	case SDL_JOYHATMOTION: {
@@ -188,36 +204,33 @@ void SDLCore::handleGamepadEvent(const SDL_Event *event) {
 		if (!entry) {
 			return;
 		}
-		JoystickInfo *info = input->getJoystickInfoByID(entry->deviceId);
 		unsigned int axisIndex = entry->numPlainAxes + 2u * event->jhat.hat;
-		if (!info || axisIndex + 1 >= entry->axes.size() || axisIndex + 1 >= JoystickInfo::MAX_AXES) {
+		if (axisIndex + 1 >= entry->axes.size() || axisIndex + 1 >= JoystickInfo::MAX_AXES) {
 			return;
 		}
-		// Right and down are positive, as on screen.
+		// Right and down are positive, as on screen. Each of the hat's two axes is reported only
+		// when it changed.
 		Uint8 hat = event->jhat.value;
-		float horizontal = (hat & SDL_HAT_RIGHT) ? 1.0f : ((hat & SDL_HAT_LEFT) ? -1.0f : 0.0f);
-		float vertical = (hat & SDL_HAT_UP) ? -1.0f : ((hat & SDL_HAT_DOWN) ? 1.0f : 0.0f);
-		if (info->axisValues[axisIndex] != horizontal) {
-			input->joystickAxisMoved(axisIndex, horizontal, entry->deviceId);
-		}
-		// Listeners of the first report may have removed the joystick.
-		info = input->getJoystickInfoByID(entry->deviceId);
-		if (info && info->axisValues[axisIndex + 1] != vertical) {
-			input->joystickAxisMoved(axisIndex + 1, vertical, entry->deviceId);
+		const int values[2] = {(hat & SDL_HAT_RIGHT) ? 1 : ((hat & SDL_HAT_LEFT) ? -1 : 0),
+			(hat & SDL_HAT_UP) ? -1 : ((hat & SDL_HAT_DOWN) ? 1 : 0)};
+		for (unsigned int k = 0; k < 2; k++) {
+			RawAxis &axis = entry->axes[axisIndex + k];
+			if (axis.hatValue != values[k]) {
+				axis.hatValue = values[k];
+				queueHostEvent(gamepadRecord(HostEvent::GAMEPAD_AXIS, entry->deviceId, (int)(axisIndex + k),
+					values[k] * HostEvent::AXIS_SCALE));
+			}
 		}
 		return;
 	}
 	case SDL_JOYBUTTONDOWN:
 	case SDL_JOYBUTTONUP: {
 		GamepadDeviceEntry *entry = gamepadForInstance(event->jbutton.which);
-		if (!entry || !input->getJoystickInfoByID(entry->deviceId)) {
+		if (!entry) {
 			return;
 		}
-		if (event->type == SDL_JOYBUTTONDOWN) {
-			input->joystickButtonDown(event->jbutton.button, entry->deviceId);
-		} else {
-			input->joystickButtonUp(event->jbutton.button, entry->deviceId);
-		}
+		queueHostEvent(gamepadRecord(HostEvent::GAMEPAD_BUTTON, entry->deviceId, event->jbutton.button,
+			event->type == SDL_JOYBUTTONDOWN ? 1 : 0));
 		return;
 	}
 	case SDL_CONTROLLERAXISMOTION: {
@@ -228,7 +241,8 @@ void SDLCore::handleGamepadEvent(const SDL_Event *event) {
 		// SDL's axes come in the engine's order; sticks span -32768 to 32767, triggers 0 to 32767.
 		float value = event->caxis.value / 32767.0f;
 		value = value < -1.0f ? -1.0f : value;
-		input->gamepadAxisMoved((GamepadAxis)event->caxis.axis, value, entry->deviceId);
+		queueHostEvent(gamepadRecord(HostEvent::GAMEPAD_STANDARD_AXIS, entry->deviceId, event->caxis.axis,
+			axisMillionths(value)));
 		return;
 	}
 	case SDL_CONTROLLERBUTTONDOWN:
@@ -238,10 +252,53 @@ void SDLCore::handleGamepadEvent(const SDL_Event *event) {
 			return;
 		}
 		// SDL's buttons up to the d-pad come in the engine's order.
-		input->gamepadButtonChanged((GamepadButton)event->cbutton.button, event->type == SDL_CONTROLLERBUTTONDOWN,
-			entry->deviceId);
+		queueHostEvent(gamepadRecord(HostEvent::GAMEPAD_STANDARD_BUTTON, entry->deviceId, event->cbutton.button,
+			event->type == SDL_CONTROLLERBUTTONDOWN ? 1 : 0));
 		return;
 	}
+	default:
+		return;
+	}
+}
+
+void SDLCore::applyGamepadRecord(const HostEvent &record) {
+	const unsigned int id = (unsigned int)record.keyCode;
+	const float value = (float)record.mouseY / (float)HostEvent::AXIS_SCALE;
+	switch (record.eventCode) {
+	case HostEvent::GAMEPAD_ADDED:
+		input->addJoystick(id);
+		if (record.mouseY) {
+			input->setJoystickStandardLayout(id, true);
+		}
+		return;
+	case HostEvent::GAMEPAD_REMOVED:
+		input->removeJoystick(id);
+		return;
+	case HostEvent::GAMEPAD_AXIS:
+		if (record.mouseX >= 0) {
+			input->joystickAxisMoved((unsigned int)record.mouseX, value, id);
+		}
+		return;
+	case HostEvent::GAMEPAD_BUTTON:
+		if (record.mouseX < 0) {
+			return;
+		}
+		if (record.mouseY) {
+			input->joystickButtonDown((unsigned int)record.mouseX, id);
+		} else {
+			input->joystickButtonUp((unsigned int)record.mouseX, id);
+		}
+		return;
+	case HostEvent::GAMEPAD_STANDARD_AXIS:
+		if (record.mouseX >= 0 && record.mouseX < GAMEPAD_AXIS_COUNT) {
+			input->gamepadAxisMoved((GamepadAxis)record.mouseX, value, id);
+		}
+		return;
+	case HostEvent::GAMEPAD_STANDARD_BUTTON:
+		if (record.mouseX >= 0 && record.mouseX < GAMEPAD_BUTTON_COUNT) {
+			input->gamepadButtonChanged((GamepadButton)record.mouseX, record.mouseY != 0, id);
+		}
+		return;
 	default:
 		return;
 	}

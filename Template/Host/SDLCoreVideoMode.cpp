@@ -204,6 +204,22 @@ void SDLCore::resizeTo(int xRes, int yRes) {
 	dispatchEvent(new Event(), EVENT_CORE_RESIZE);
 }
 
+void SDLCore::applyResizeRecord(const HostEvent &record) {
+	if (record.mouseX <= 0 || record.mouseY <= 0) {
+		return;
+	}
+	if (window && !fullScreen) {
+		// A replayed resize: the window takes the size it had when the record was made.
+		int width = 0;
+		int height = 0;
+		SDL_GL_GetDrawableSize(window, &width, &height);
+		if (width != record.mouseX || height != record.mouseY) {
+			SDL_SetWindowSize(window, record.mouseX, record.mouseY);
+		}
+	}
+	resizeTo(record.mouseX, record.mouseY);
+}
+
 std::vector<Rectangle> SDLCore::getVideoModes() {
 	return std::vector<Rectangle>();
 }

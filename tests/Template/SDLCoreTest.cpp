@@ -94,12 +94,13 @@ protected:
 	}
 
 	// SDL events as the window system delivers them to the view.
-	void key(bool down, SDL_Scancode scancode) {
+	void key(bool down, SDL_Scancode scancode, bool repeat = false) {
 		SDL_Event e;
 		SDL_zero(e);
 		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
 		e.key.windowID = windowId;
 		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+		e.key.repeat = repeat ? 1 : 0;
 		e.key.keysym.scancode = scancode;
 		view.handleEvent(e);
 	}
@@ -235,6 +236,28 @@ TEST_F(HostCoreTest, ATapWithinOneFrameIsSeenAsPressedAndReleasedUntilTheNextFra
 	EXPECT_TRUE(input->wasKeyReleased(KEY_d));
 }
 
+// The key downs of a held key's auto-repeat arrive marked as repeats: text input sees them, a
+// one-shot command can ignore them, and they are not new presses.
+TEST_F(HostCoreTest, AutoRepeatKeyDownsAreMarkedAndAreNotNewPresses) {
+	struct Repeats : EventHandler {
+		void handleEvent(Event *event) override { seen.push_back(static_cast<InputEvent *>(event)->repeat); }
+		std::vector<bool> seen;
+	} repeats;
+	input->addEventListener(&repeats, InputEvent::EVENT_KEYDOWN);
+	key(true, SDL_SCANCODE_BACKSPACE);
+	ASSERT_TRUE(core->Update());
+	EXPECT_TRUE(input->wasKeyPressed(KEY_BACKSPACE));
+	key(true, SDL_SCANCODE_BACKSPACE, true);
+	key(true, SDL_SCANCODE_BACKSPACE, true);
+	ASSERT_TRUE(core->Update());
+	EXPECT_TRUE(input->getKeyState(KEY_BACKSPACE));
+	EXPECT_FALSE(input->wasKeyPressed(KEY_BACKSPACE)) << "held, not pressed again";
+	key(false, SDL_SCANCODE_BACKSPACE);
+	ASSERT_TRUE(core->Update());
+	EXPECT_EQ(repeats.seen, (std::vector<bool>{false, true, true}));
+	input->removeAllHandlersForListener(&repeats);
+}
+
 TEST_F(HostCoreTest, AListenerThatMakesTheViewQueueARecordGetsItInTheNextFrame) {
 	// A key listener that makes the view queue another key (as a text field feeding the host
 	// would): applying the queue must not hold the event mutex while listeners run.
@@ -343,6 +366,7 @@ TEST_F(HostCoreTest, AHatReportsNeutralOnBothAxesOnceAndARepeatReportsNothing) {
 	ASSERT_GE(deviceIndex, 0) << SDL_GetError();
 	SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
 	SDL_PumpEvents();
+	core->checkEvents(); // a device's records reach the input object with the frame's records
 	ASSERT_EQ(core->getNumGamepads(), 1u);
 	ASSERT_EQ(input->getNumJoysticks(), 1u);
 	listenToInput({InputEvent::EVENT_JOYAXIS_MOVED, InputEvent::EVENT_JOYBUTTON_DOWN});
@@ -354,7 +378,8 @@ TEST_F(HostCoreTest, AHatReportsNeutralOnBothAxesOnceAndARepeatReportsNothing) {
 		e.jhat.which = instance;
 		e.jhat.hat = 0;
 		e.jhat.value = value;
-		SDL_PushEvent(&e); // the core's event watch sees it at once
+		SDL_PushEvent(&e); // the core's event watch queues it at once
+		core->checkEvents();
 		std::vector<std::string> lines = recorder.lines;
 		recorder.lines.clear();
 		return lines;
@@ -372,10 +397,13 @@ TEST_F(HostCoreTest, AHatReportsNeutralOnBothAxesOnceAndARepeatReportsNothing) {
 	axis.jaxis.axis = 1;
 	axis.jaxis.value = 32767;
 	SDL_PushEvent(&axis);
+	EXPECT_TRUE(recorder.lines.empty()) << "queued until the frame applies it";
+	core->checkEvents();
 	EXPECT_EQ(recorder.lines, std::vector<std::string>{"17 axis 1 1"});
 
 	SDL_JoystickDetachVirtual(deviceIndex);
 	SDL_PumpEvents();
+	core->checkEvents();
 	EXPECT_EQ(core->getNumGamepads(), 0u);
 	EXPECT_EQ(input->getNumJoysticks(), 0u);
 }
@@ -386,6 +414,7 @@ TEST_F(HostCoreTest, AGameControllerGivesItsSticksTriggersAndButtonsByStandardNa
 	std::unique_ptr<KesTest::VirtualGamepad> pad = std::make_unique<KesTest::VirtualGamepad>();
 	ASSERT_TRUE(pad->ready()) << SDL_GetError();
 	SDL_PumpEvents();
+	core->checkEvents();
 	JoystickInfo *info = input->getFirstGamepad();
 	ASSERT_NE(info, nullptr);
 	EXPECT_TRUE(info->standardLayout);
@@ -396,6 +425,7 @@ TEST_F(HostCoreTest, AGameControllerGivesItsSticksTriggersAndButtonsByStandardNa
 	pad->axis(SDL_CONTROLLER_AXIS_RIGHTY, 16384);
 	pad->axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
 	SDL_PumpEvents(); // as the main loop does before each frame
+	core->checkEvents(); // and the frame applies the queued records
 	info = input->getFirstGamepad();
 	ASSERT_NE(info, nullptr);
 	EXPECT_TRUE(info->standardButtons[GAMEPAD_BUTTON_SOUTH]);
@@ -409,20 +439,24 @@ TEST_F(HostCoreTest, AGameControllerGivesItsSticksTriggersAndButtonsByStandardNa
 
 	pad->button(SDL_CONTROLLER_BUTTON_A, false);
 	SDL_PumpEvents();
+	core->checkEvents();
 	EXPECT_FALSE(input->getFirstGamepad()->standardButtons[GAMEPAD_BUTTON_SOUTH]);
 
 	pad.reset();
 	SDL_PumpEvents();
+	core->checkEvents();
 	EXPECT_EQ(input->getFirstGamepad(), nullptr);
 
 	// A stick with one axis and no known layout: raw controls only.
 	const int stickIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 1, 0, 0);
 	ASSERT_GE(stickIndex, 0) << SDL_GetError();
 	SDL_PumpEvents();
+	core->checkEvents();
 	ASSERT_EQ(input->getNumJoysticks(), 1u);
 	EXPECT_EQ(input->getJoystickInfoByIndex(0)->standardLayout, SDL_IsGameController(stickIndex) == SDL_TRUE);
 	SDL_JoystickDetachVirtual(stickIndex);
 	SDL_PumpEvents();
+	core->checkEvents();
 }
 
 // The named options open the window they name, with its title; the title can change later and
@@ -453,6 +487,7 @@ TEST_F(HostCoreTest, AFrameTapReplacesTheFramesClockAndRecordsAndCanShutOutGamep
 	// Without a tap the pad counts.
 	pad->button(SDL_CONTROLLER_BUTTON_B, true);
 	SDL_PumpEvents();
+	core->checkEvents();
 	ASSERT_NE(input->getFirstGamepad(), nullptr);
 	EXPECT_TRUE(input->getFirstGamepad()->standardButtons[GAMEPAD_BUTTON_EAST]);
 	core->setFrameTap(&tap);
@@ -526,8 +561,10 @@ TEST_F(HostCoreTest, TheCommandsFolderIsQuotedSoItsNameRunsNothing) {
 	fs::current_path(previous);
 }
 
-// A new window size reaches the core through the view (resizeTo): the resolution, the
-// renderer and one resize event; an event that finds the size unchanged reports nothing.
+// A new window size reaches the core through the view's queue (a resize record, applied with
+// resizeTo by the next frame): the resolution, the renderer and one resize event; an event that
+// finds the size unchanged queues nothing. A resize record for another size (a replayed one)
+// gives the window that size.
 TEST_F(HostCoreTest, TheViewReportsANewWindowSizeThroughResizeTo) {
 	core->addEventListener(&recorder, Core::EVENT_CORE_RESIZE);
 	auto sizeEvent = [&](Uint8 kind) {
@@ -539,10 +576,13 @@ TEST_F(HostCoreTest, TheViewReportsANewWindowSizeThroughResizeTo) {
 		view.handleEvent(e);
 	};
 	sizeEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
-	EXPECT_TRUE(recorder.lines.empty()); // still 160 x 120
+	EXPECT_EQ(core->getNumQueuedHostEvents(), 0u); // still 160 x 120
 
 	SDL_SetWindowSize(core->getWindow(), 240, 180);
 	sizeEvent(SDL_WINDOWEVENT_RESIZED);
+	EXPECT_EQ(core->getNumQueuedHostEvents(), 1u);
+	EXPECT_TRUE(recorder.lines.empty()) << "not before the frame";
+	core->checkEvents();
 	EXPECT_EQ(recorder.lines, std::vector<std::string>{"0"});
 	EXPECT_DOUBLE_EQ(core->getXRes(), 240.0);
 	EXPECT_DOUBLE_EQ(core->getYRes(), 180.0);
@@ -550,7 +590,22 @@ TEST_F(HostCoreTest, TheViewReportsANewWindowSizeThroughResizeTo) {
 	EXPECT_EQ(view.glSizeY, 180);
 	sizeEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
 	sizeEvent(SDL_WINDOWEVENT_EXPOSED);
+	core->checkEvents();
 	EXPECT_EQ(recorder.lines.size(), 1u);
+
+	HostEvent replayed;
+	replayed.eventGroup = HostEvent::GROUP_FOCUS;
+	replayed.eventCode = HostEvent::WINDOW_RESIZED;
+	replayed.mouseX = 200;
+	replayed.mouseY = 150;
+	core->queueHostEvent(replayed);
+	core->checkEvents();
+	int width = 0, height = 0;
+	SDL_GetWindowSize(core->getWindow(), &width, &height);
+	EXPECT_EQ(width, 200);
+	EXPECT_EQ(height, 150);
+	EXPECT_DOUBLE_EQ(core->getXRes(), 200.0);
+	EXPECT_EQ(recorder.lines.size(), 2u);
 }
 
 TEST_F(HostCoreTest, TexturesSurviveAVideoModeChange) {

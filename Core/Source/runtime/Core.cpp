@@ -7,6 +7,7 @@
 #include "KesThreaded.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -261,7 +262,17 @@ void Core::Shutdown() {
 }
 
 double Core::getElapsed() const {
+	if (stepSeconds >= 0.0)
+		return stepSeconds;
 	return ((double)elapsed) / 1000.0;
+}
+
+void Core::beginStep(double seconds) {
+	stepSeconds = seconds > 0.0 && std::isfinite(seconds) ? seconds : 0.0;
+}
+
+void Core::endStep() {
+	stepSeconds = -1.0;
 }
 
 double Core::getTicksFloat() {

@@ -31,11 +31,13 @@ bool CoreInput::wasKeyReleased(KesKEY key) const {
 
 CoreInput::~CoreInput() {}
 
-void CoreInput::setKeyState(KesKEY key, wchar_t character, bool pressed, int ticks) {
+void CoreInput::setKeyState(KesKEY key, wchar_t character, bool pressed, int ticks, bool repeat) {
 	InputEvent *event = new InputEvent(key, character, ticks);
+	event->repeat = pressed && repeat;
 	if (key >= 0 && key < MAX_KEYS) {
 		keyboardState[key] = pressed;
-		(pressed ? keysPressedThisFrame : keysReleasedThisFrame)[key] = true;
+		if (!event->repeat)
+			(pressed ? keysPressedThisFrame : keysReleasedThisFrame)[key] = true;
 	}
 	dispatchEvent(event, pressed ? InputEvent::EVENT_KEYDOWN : InputEvent::EVENT_KEYUP);
 }

@@ -3,7 +3,7 @@
 namespace Kestrune {
 
 InputEvent::InputEvent()
-	: Event(), buttonCode(0), position(), keyCode(KEY_UNKNOWN), character(0), ticks(0),
+	: Event(), buttonCode(0), position(), keyCode(KEY_UNKNOWN), character(0), repeat(false), ticks(0),
 	  touchList(), touchPoint(), deviceId(0), axisValue(0.0f), buttonIndex(0), axisIndex(0),
 	  joystickSlot(0) {
 	eventType = "InputEvent";

@@ -9,6 +9,7 @@ set(KES_LAYER_SOURCES
   Timer.cpp
   TimerManager.cpp
   Tween.cpp
+  FixedStep.cpp
   BezierPathTween.cpp
   QuaternionTween.cpp
   TweenManager.cpp

@@ -41,7 +41,9 @@ Tween::~Tween() {
 		manager->removeTween(this);
 }
 
-void Tween::handleEvent(Event *) {
+void Tween::handleEvent(Event *) { advance(tweenTimer->getElapsedf()); }
+
+void Tween::advance(double seconds) {
 	if (tweenTime >= duration + waitTime) {
 		if (!repeat) {
 			if (targetVal)
@@ -59,7 +61,7 @@ void Tween::handleEvent(Event *) {
 		currentValue = interpolateTween();
 		*targetVal = currentValue;
 	}
-	tweenTime += tweenTimer->getElapsedf();
+	tweenTime += seconds;
 	updateCustomTween();
 }
 

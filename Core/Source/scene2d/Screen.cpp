@@ -17,6 +17,7 @@ namespace Kestrune {
 Screen::Screen()
 	: EventDispatcher(),
 	  enabled(true),
+	  updatesWhenDrawn(true),
 	  touchesAsMouse(false),
 	  normalizedCoordinates(false),
 	  normalizedHeight(1.0),
@@ -71,15 +72,23 @@ void Screen::setNormalizedCoordinates(bool newVal, double height) {
 }
 
 void Screen::Render() {
-	Update();
+	if (updatesWhenDrawn)
+		Update();
 	if (!renderer)
 		return;
 	renderer->loadIdentity();
 	renderer->translate2D(screenOffset.x, screenOffset.y);
-	rootEntity.doUpdates();
+	if (updatesWhenDrawn)
+		rootEntity.doUpdates();
 	rootEntity.updateEntityMatrix();
 	rootEntity.transformAndRender();
 	renderer->flushDrawing();
+}
+
+void Screen::step() {
+	Update();
+	rootEntity.doUpdates();
+	rootEntity.updateEntityMatrix();
 }
 
 // Screen shader

@@ -19,6 +19,8 @@
 #include "KesTimerManager.h"
 #include "KesTweenManager.h"
 
+#include <algorithm>
+
 namespace Kestrune {
 
 CoreServices *CoreServices::overrideInstance = nullptr;
@@ -120,6 +122,11 @@ void CoreServices::setCore(Core *core) {
 	}
 }
 
+void CoreServices::removeModule(KestruneModule *module) {
+	modules.erase(std::remove(modules.begin(), modules.end(), module), modules.end());
+	updatingModules.erase(std::remove(updatingModules.begin(), updatingModules.end(), module), updatingModules.end());
+}
+
 void CoreServices::installModule(KestruneModule *module) {
 	if (!module) {
 		return;
@@ -192,6 +199,7 @@ void CoreServices::handleEvent(Event *event) {
 	case InputEvent::EVENT_KEYDOWN:
 	case InputEvent::EVENT_KEYUP:
 		copy = new InputEvent(inputEvent->keyCode, inputEvent->character, inputEvent->ticks);
+		copy->repeat = inputEvent->repeat;
 		break;
 	default:
 		copy = new InputEvent(inputEvent->position, inputEvent->ticks);

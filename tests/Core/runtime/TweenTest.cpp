@@ -404,3 +404,27 @@ TEST_F(TweenFixture, TweenableClearsItsTweens) {
 	frame();
 	EXPECT_EQ(before, v); // destroyed tweens write nothing
 }
+
+TEST(TweenSteps, APausedTweenAdvancedByHandFollowsTheStepsNotTheClock) {
+	TestCore core;
+	double value = -1;
+	Tween tween(&value, Tween::EASE_NONE, 0, 10, 0.5, false, false, 0);
+	tween.Pause(true);
+	EXPECT_EQ(value, 0);
+	// The clock runs a second; the paused timer moves nothing.
+	for (unsigned int t = 16; t <= 1000; t += 16) {
+		core.setTicks(t);
+		core.updateCore();
+	}
+	EXPECT_EQ(value, 0);
+	EXPECT_FALSE(tween.isComplete());
+	// Steps of 1/8 s: the value written lags one step behind the tween's own time, as with the
+	// timer, and the tween completes on the step after its duration.
+	std::vector<double> seen;
+	for (int i = 0; i < 5; i++) {
+		tween.advance(0.125);
+		seen.push_back(value);
+	}
+	EXPECT_EQ(seen, std::vector<double>({0, 2.5, 5, 7.5, 10}));
+	EXPECT_TRUE(tween.isComplete());
+}

@@ -145,6 +145,29 @@ TEST_F(ScreenFrame, ScreensDrawInCreationOrderUnderTheirOwnProjection) {
 	EXPECT_EQ(eb.getPosition2D(), Vector2(1, 2));
 }
 
+TEST_F(ScreenFrame, AScreenSteppedByItsOwnerOnlyDrawsWhenDrawn) {
+	NotedScreen *a = addScreen("a");
+	NotedEntity ea("a");
+	a->addChild(&ea);
+	a->updatesWhenDrawn = false;
+	const std::vector<std::string> drawOnly = {"setOrthoMode 640 480 0", "loadIdentity", "translate2D 0 0",
+		"translate2D -0.5 -0.5", "Render a"};
+	EXPECT_EQ(frame(), drawOnly);
+	EXPECT_EQ(a->updates, 0);
+
+	// Two steps between frames: the screen's and its entities' Updates twice, nothing drawn;
+	// the entity's matrix already follows a move made in a step.
+	renderer.clearCalls();
+	ea.setPosition(30, 40);
+	a->step();
+	a->step();
+	const std::vector<std::string> twoSteps = {"Update a", "EntityUpdate a", "Update a", "EntityUpdate a"};
+	EXPECT_EQ(renderer.calls, twoSteps);
+	EXPECT_EQ(a->updates, 2);
+	EXPECT_DOUBLE_EQ(ea.getConcatenatedMatrix().m[3][0], 30.0);
+	EXPECT_EQ(frame(), drawOnly);
+}
+
 TEST_F(ScreenFrame, ScreenShaderChainDrawsThroughTheSceneTextureAndThePassTargets) {
 	// A two-pass material: pass 0 draws into a 64 × 32 target, pass 1 onto the screen.
 	MaterialManager *materials = services->getMaterialManager();

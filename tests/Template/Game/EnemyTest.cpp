@@ -138,7 +138,7 @@ TEST_F(EnemyTest, TheSkeletonBecomesTheBodyAndLeavesTheTree) {
 		EXPECT_EQ(e->physicsEntity->fixture->GetShape()->GetType(), c.shapeType);
 		EXPECT_TRUE(e->physicsEntity->body->IsBullet());
 		EXPECT_TRUE(e->physicsEntity->collisionOnly);
-		layer->deleteChildNow(e);
+		removeNow(e);
 	}
 
 	// A file without a skeleton: no body, but the object is the layer's (it expires there).
@@ -236,7 +236,7 @@ TEST_F(EnemyTest, SixHitsDestroyAnEnemyFiveLeaveItToItsLifetime) {
 			EXPECT_EQ(layer->getWorld()->GetBodyCount(), 0);
 			continue;
 		}
-		// 20 seconds after it was made it expires; it is deleted after the next step.
+		// 20 seconds after it was made it expires and leaves play at the end of that step.
 		while (testCore->getTicks() - made < 19900)
 			frame();
 		EXPECT_EQ(enemyDeletions, 0);
@@ -364,23 +364,26 @@ TEST_F(EnemyTest, BulletsPushDynamicBodiesAlongTheirWayAndVanishOnContact) {
 		}
 		EXPECT_EQ(!inLayer(layer, bullet), c.bulletGone);
 		if (!c.bulletGone)
-			layer->deleteChildNow(bullet);
-		layer->deleteChildNow(box);
+			removeNow(bullet);
+		removeNow(box);
 	}
 }
 
 TEST_F(EnemyTest, LifetimeSendsTheEntityToTheLayersDeletion) {
-	// A bullet expires in the entity updates and is deleted after the next frame's step.
+	// A bullet expires in the entity updates and leaves play at the end of that step, with its
+	// body.
 	ActiveEntity *bullet = fireBullet(0, -100, Vector3(0, 0, 0));
 	bullet->lifetime = 0.0495;
-	frames(3);
+	const PlayRef toBullet = layer->refTo(bullet);
+	frames(2);
 	EXPECT_TRUE(inLayer(layer, bullet));
-	EXPECT_LE(bullet->lifetime, 0);
+	EXPECT_GT(bullet->lifetime, 0);
 	frame();
+	EXPECT_EQ(toBullet.get(), nullptr);
 	EXPECT_FALSE(inLayer(layer, bullet));
 	EXPECT_EQ(layer->getWorld()->GetBodyCount(), 0);
 
-	// An entity drawn in another layer leaves that layer at once when it expires.
+	// An entity drawn in another layer leaves that layer too, and its body the game layer.
 	Screen effects;
 	ActiveEntity *particle = static_cast<ActiveEntity *>(bulletTemplate->Clone(true, true));
 	particle->width = particle->height = 8;
@@ -389,10 +392,9 @@ TEST_F(EnemyTest, LifetimeSendsTheEntityToTheLayersDeletion) {
 	particle->physicsEntity = layer->trackPhysicsChild(particle, 2, false, 0, 0.001, 0, false, false, 0);
 	effects.addChild(particle);
 	particle->lifetime = 0.0155;
-	frame();
-	EXPECT_EQ(effects.rootEntity.getNumChildren(), 0u);
 	EXPECT_EQ(layer->getWorld()->GetBodyCount(), 1);
 	frame();
+	EXPECT_EQ(effects.rootEntity.getNumChildren(), 0u);
 	EXPECT_EQ(layer->getWorld()->GetBodyCount(), 0);
 
 	// Without a lifetime (-500 or less) nothing expires.

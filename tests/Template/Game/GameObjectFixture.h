@@ -10,7 +10,6 @@
 #include "RecordingRenderer.h"
 #include "TestCore.h"
 
-#include "DeferredDelete.h"
 #include "Globals.h"
 #include "VexmoorPhysicsScreen.h"
 
@@ -94,7 +93,6 @@ protected:
 	}
 
 	void TearDown() override {
-		flushDeletions();
 		if (layer) {
 			clearLayer();
 			if (gameLayer == layer)
@@ -105,7 +103,6 @@ protected:
 		for (Kestrune::Entity *e : afterLayer)
 			delete e;
 		afterLayer.clear();
-		flushDeletions();
 		testCore.reset();
 		core = nullptr;
 		if (!oldFolder.empty()) {
@@ -132,37 +129,53 @@ protected:
 		return layer;
 	}
 
-	/// Deletes whatever is left in the layer through the layer (bodies and observers included),
-	/// except the entities listed in afterLayer.
+	/// Takes whatever is left in the layer out of play through the layer (bodies and references
+	/// included), except the entities listed in afterLayer.
 	void clearLayer() {
-		std::vector<Kestrune::Entity *> left = layer->rootEntity.children;
-		for (Kestrune::Entity *child : left) {
+		for (Kestrune::Entity *child : layer->rootEntity.children) {
 			bool keep = false;
 			for (Kestrune::Entity *k : afterLayer)
 				keep = keep || k == child;
 			if (!keep)
-				layer->deleteChildNow(static_cast<Kestrune::ScreenEntity *>(child));
+				layer->deleteChildNextStep(static_cast<Kestrune::ScreenEntity *>(child));
 		}
+		layer->sweep();
 	}
 
 	/// Milliseconds of the next frame: 16, 17, 17, ... (60 frames per second on average).
 	unsigned int nextFrameMs() { return (frameCount % 3 == 0) ? 16 : 17; }
 
-	/// One frame of the game: the world's scroll step is handed to the layer, the clock moves,
-	/// the core draws every screen (the game layer's scroll, step and deletions, then every
-	/// entity's Update), and the objects that ended themselves are deleted.
+	/// One frame of the game, one step of its objects: the world's scroll step is handed to the
+	/// layer, the clock moves, the core draws every screen (each runs its logic first: the game
+	/// layer's scroll and physics step, then every entity's Update), and the layer sweeps what
+	/// left play.
 	void frame() {
 		if (layer)
 			layer->scrollStep = forcedScroll ? worldSpeed : Kestrune::Vector2(0, 0);
 		testCore->advanceTicks(nextFrameMs());
 		frameCount++;
+		if (steppedLayer) {
+			// A level's layers only draw when drawn: the game layer's logic runs in its step.
+			core->beginStep(1.0 / 60.0);
+			steppedLayer->scrollStep = forcedScroll ? worldSpeed : Kestrune::Vector2(0, 0);
+			steppedLayer->step();
+			steppedLayer->sweep();
+			core->endStep();
+		}
 		testCore->Update();
 		renderer.clearCalls();
-		flushDeletions();
+		if (layer)
+			layer->sweep();
 	}
 	void frames(int n) {
 		for (int i = 0; i < n; i++)
 			frame();
+	}
+
+	/// Takes e out of play at once, as the end of a step would.
+	void removeNow(Kestrune::ScreenEntity *e) {
+		layer->deleteChildNextStep(e);
+		layer->sweep();
 	}
 
 	Kestrune::CoreInput *input() { return testCore->getInput(); }
@@ -170,6 +183,9 @@ protected:
 	TexturingRenderer renderer;
 	std::unique_ptr<Kestrune::TestCore> testCore;
 	VexmoorPhysicsScreen *layer = nullptr;
+	/// A level's game layer, whose logic only runs in its steps: one step every frame (not
+	/// owned; null: none).
+	VexmoorPhysicsScreen *steppedLayer = nullptr;
 	/// Deleted after the layer (the hero instance, which the layer's Player names until then).
 	std::vector<Kestrune::Entity *> afterLayer;
 	int frameCount = 0;

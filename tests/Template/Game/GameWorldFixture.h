@@ -3,14 +3,15 @@
 // A level of the real game on the real data tree, driven frame by frame through the test
 // platform core: a settable clock advanced by 1/60 s per frame, a real GL context (the layers
 // draw every frame), keys and mouse buttons applied to the core's input object as the platform
-// core's frame step would. The application's set-up and tick are repeated here around the test
-// core: data sources, nearest filtering, fonts, music, then per frame the core's frame, the
-// deferred deletions and the level's step.
+// core's frame step would. The application's set-up and loop are repeated here around the test
+// core: data sources, nearest filtering, fonts, music, the controls and the game loop, which
+// runs the level's steps inside every core frame (one step a frame at this clock).
 
 #include "GLTestContext.h"
 #include "TestCore.h"
 
-#include "DeferredDelete.h"
+#include "Controls.h"
+#include "GameLoop.h"
 #include "Globals.h"
 #include "Level.h"
 #include "VexmoorPhysicsScreen.h"
@@ -67,10 +68,12 @@ protected:
 	}
 
 	void TearDown() override {
-		flushDeletions();
+		if (loop)
+			loop->setLevel(nullptr);
 		delete level;
 		level = nullptr;
-		flushDeletions();
+		loop.reset();
+		controls.reset();
 		delete bgMusic;
 		bgMusic = nullptr;
 		core = nullptr;
@@ -93,22 +96,34 @@ protected:
 		moveUp = moveDown = moveLeft = moveRight = 0;
 	}
 
-	/// Builds the level (its constructor's log lines are kept in buildLog).
+	/// Builds the level (its constructor's log lines are kept in buildLog) and hands it to the
+	/// game loop, as the application does.
 	Level *buildLevel() {
 		::testing::internal::CaptureStderr();
 		level = new Level();
 		buildLog = ::testing::internal::GetCapturedStderr();
+		if (!loop) {
+			controls = std::make_unique<Controls>(core);
+			loop = std::make_unique<GameLoop>(core, controls.get());
+		}
+		loop->setLevel(level);
 		return level;
 	}
+	/// The application's restart: the old level goes, a new one is built.
+	Level *rebuildLevel() {
+		loop->setLevel(nullptr);
+		delete level;
+		level = nullptr;
+		return buildLevel();
+	}
 
-	/// One tick of the application at 60 frames per second.
+	/// One tick of the application at 60 frames per second: the core's frame, inside which the
+	/// game loop runs the level's step, then the drawing.
 	void frame() {
 		static const unsigned int steps[3] = {17, 17, 16};
 		testCore->advanceTicks(steps[tick++ % 3]);
 		renderer->BeginRender();
 		testCore->Update();
-		flushDeletions();
-		level->Update();
 	}
 	void frames(int count) {
 		for (int i = 0; i < count; i++)
@@ -129,6 +144,8 @@ protected:
 	std::unique_ptr<Kestrune::TestCore> testCore;
 	/// Deleted after the services that use it.
 	std::unique_ptr<Kestrune::GLSLShaderModule> shaderModule;
+	std::unique_ptr<Controls> controls;
+	std::unique_ptr<GameLoop> loop;
 	Level *level = nullptr;
 	std::string previousFolder;
 	std::string setupLog;

@@ -115,7 +115,7 @@ TEST_F(LevelTest, NoiseShadersAreBoundByAddressOrLeftOut) {
 		// Noise time follows the clock.
 		frames(30);
 		EXPECT_NEAR(level->noiseTime, 0.5, 0.02);
-		flushDeletions();
+		loop->setLevel(nullptr);
 		delete level;
 		level = nullptr;
 	}
@@ -234,9 +234,9 @@ TEST_F(LevelTest, PlaceBlockTurnsTaggedEntitiesIntoGameObjects) {
 	EXPECT_EQ(chains[chains.size() - 2]->collisionGroup, -2);
 	EXPECT_EQ(chains[chains.size() - 1]->collisionGroup, -3);
 	EXPECT_TRUE(chains[chains.size() - 1]->bridge);
-	EXPECT_EQ(chains.back()->anchor, level->anchor);
+	EXPECT_EQ(chains.back()->anchor.get(), level->anchor->getScreenEntity());
 
-	// The extracted sources go after the frame; nothing of them is touched again.
+	// The extracted sources leave play at the step's sweep; nothing of them is touched again.
 	frames(2);
 }
 
@@ -333,6 +333,7 @@ TEST_F(LevelTest, MovementKeysSetAndClearTheirOwnFlags) {
 	for (const Step &s : steps) {
 		SCOPED_TRACE(s.key);
 		key(s.key, s.down);
+		frame(); // the controls are read at the step
 		EXPECT_EQ(moveUp, s.up);
 		EXPECT_EQ(moveDown, s.downFlag);
 		EXPECT_EQ(moveLeft, s.left);
@@ -340,9 +341,9 @@ TEST_F(LevelTest, MovementKeysSetAndClearTheirOwnFlags) {
 	}
 	// A new level clears them.
 	key(97, true);
-	flushDeletions();
-	delete level;
-	buildLevel();
+	frame();
+	ASSERT_EQ(moveLeft, 1);
+	rebuildLevel();
 	EXPECT_EQ(moveLeft, 0);
 	key(97, false);
 }
@@ -406,36 +407,34 @@ TEST_F(LevelTest, ContactsAreRoutedByCollisionGroup) {
 		if (!yEntity->touched.empty()) {
 			EXPECT_EQ(yEntity->touched.front(), px->body);
 		}
-		layer->deleteChildNow(x);
-		layer->deleteChildNow(yEntity);
+		layer->deleteChildNextStep(x);
+		layer->deleteChildNextStep(yEntity);
+		layer->sweep();
 	}
 }
 
 TEST_F(LevelTest, PassedBlocksWavesAndAnchorsAreReleased) {
 	srand(11);
 	buildLevel();
-	/// Checks, as each entity leaves, that the layer no longer lists it for scrolling.
-	struct Log : VexmoorPhysicsScreen::DeletionObserver {
-		VexmoorPhysicsScreen *layer = nullptr;
-		std::set<ScreenEntity *> left;
-		int stillListed = 0;
-		void entityLeaving(ScreenEntity *e) override {
-			left.insert(e);
-			stillListed += std::count(layer->scrollList.begin(), layer->scrollList.end(), e) ? 1 : 0;
-		}
-	} log;
-	log.layer = level->gameScreen;
-	level->gameScreen->addDeletionObserver(&log);
-	ScreenEntity *first = static_cast<ScreenEntity *>(level->currentBlock);
-	ScreenEntity *firstAnchor = level->anchors.front();
+	VexmoorPhysicsScreen *layer = level->gameScreen;
+	const PlayRef first = layer->refTo(static_cast<ScreenEntity *>(level->currentBlock));
+	const PlayRef firstAnchor = layer->refTo(level->anchors.front());
 	// 25 seconds of scrolling: the first block and its anchor are gone.
 	frames(1500);
-	EXPECT_EQ(log.left.count(first), 1u) << "the first block was deleted";
-	EXPECT_EQ(log.left.count(firstAnchor), 1u) << "and its anchor";
-	EXPECT_EQ(log.stillListed, 0);
+	EXPECT_EQ(first.get(), nullptr) << "the first block left play";
+	EXPECT_EQ(firstAnchor.get(), nullptr) << "and its anchor";
+	// Whatever the layer still scrolls is still in its tree.
+	for (ScreenEntity *e : layer->scrollList) {
+		Entity *up = e;
+		while (up->getParentEntity() && up->getParentEntity() != layer->getRootEntity()) {
+			const std::vector<Entity *> &siblings = up->getParentEntity()->children;
+			ASSERT_NE(std::find(siblings.begin(), siblings.end(), up), siblings.end());
+			up = up->getParentEntity();
+		}
+		EXPECT_EQ(up->getParentEntity(), layer->getRootEntity());
+	}
 	EXPECT_LT(level->placedBlocks.size(), 12u);
 	EXPECT_LT(level->anchors.size(), 15u);
-	level->gameScreen->removeDeletionObserver(&log);
 }
 
 TEST_F(LevelTest, AHeroOutOfViewForTwoSecondsShowsTheRestartHint) {

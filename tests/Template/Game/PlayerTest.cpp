@@ -4,6 +4,7 @@
 #include "GameObjectFixture.h"
 
 #include "ActiveEntity.h"
+#include "Controls.h"
 #include "Player.h"
 #include "Reticule.h"
 #include "Weapon.h"
@@ -176,7 +177,7 @@ TEST_F(PlayerTest, JumpingNeedsGroundWithinTheLastSixHundredthsOfASecond) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.framesOff);
 		ScreenShape *ground = standOnGround();
-		layer->deleteChildNow(ground);
+		removeNow(ground);
 		frames(c.framesOff);
 		EXPECT_EQ(player->airTime <= 0.06, c.jumps) << player->airTime;
 		const b2Vec2 before = torsoVelocity();
@@ -207,7 +208,7 @@ TEST_F(PlayerTest, ReleasingWShortensTheJump) {
 			speeds[held].push_back(torsoVelocity().y);
 		}
 		moveUp = 0;
-		layer->deleteChildNow(ground);
+		removeNow(ground);
 		resetHero();
 	}
 	// Held: gravity alone slows the rise.
@@ -242,7 +243,7 @@ TEST_F(PlayerTest, RisingFasterThanTheJumpSpeedIsCapped) {
 }
 
 TEST_F(PlayerTest, AHeldWNeverReArmsTheJump) {
-	input()->setKeyState(KEY_w, L'w', true, (int)testCore->getTicks());
+	moveUp = 1; // the jump control held (W, or the pad's south button)
 	autorun = false;
 	worldSpeed.set(0, 0);
 	addGround(60); // a drop of 40 units
@@ -255,7 +256,7 @@ TEST_F(PlayerTest, AHeldWNeverReArmsTheJump) {
 	EXPECT_EQ(torsoVelocity(), before);
 
 	// Released, the next contact is ground again.
-	input()->setKeyState(KEY_w, L'w', false, (int)testCore->getTicks());
+	moveUp = 0;
 	frames(2);
 	EXPECT_FLOAT_EQ(player->airTime, 0);
 	player->jump();
@@ -293,7 +294,7 @@ TEST_F(PlayerTest, WithoutKeysTheSpeedBandRunsOutAndLocksTheWheel) {
 		EXPECT_FLOAT_EQ(player->wheelJoint->GetMaxMotorTorque(), 1400);
 		EXPECT_EQ(player->heroSprite->getCurrentAnimation()->name, "stop");
 		if (ground)
-			layer->deleteChildNow(ground);
+			removeNow(ground);
 	}
 }
 
@@ -383,23 +384,27 @@ TEST_F(PlayerTest, GroundContactsSetFrictionAndGroundedButBulletsDoNot) {
 		EXPECT_FLOAT_EQ(player->wheelFixture->GetFriction(), c.friction);
 		EXPECT_EQ(player->airTime == 0, c.grounded) << player->airTime;
 		for (ScreenEntity *e : placed)
-			layer->deleteChildNow(e);
+			removeNow(e);
 		resetHero();
 	}
 }
 
 TEST_F(PlayerTest, AnyMouseButtonStartsAndStopsEveryWeapon) {
-	// A second gun on the hero, as a second weapon point would give.
+	// A second gun on the hero, as a second weapon point would give. The controls read the
+	// buttons at every step.
 	Weapon *second = new Weapon("data/entities/gun.entity2d", layer);
 	second->owner = player;
 	player->heroSprite->addChild(second);
 	player->weapons.push_back(second);
+	Controls controls(core);
 	for (int button = 0; button < 3; button++) {
 		SCOPED_TRACE(button);
 		input()->setMouseButtonState(button, true, (int)testCore->getTicks());
+		controls.step(player, reticule);
 		for (Weapon *gun : player->weapons)
 			EXPECT_TRUE(gun->firing);
 		input()->setMouseButtonState(button, false, (int)testCore->getTicks());
+		controls.step(player, reticule);
 		for (Weapon *gun : player->weapons)
 			EXPECT_FALSE(gun->firing);
 	}
@@ -412,6 +417,7 @@ TEST_F(PlayerTest, AnyMouseButtonStartsAndStopsEveryWeapon) {
 	input()->setMouseButtonState(0, true, (int)testCore->getTicks());
 	size_t bullets = 0;
 	for (int f = 1; f <= 10; f++) {
+		controls.step(player, reticule);
 		frame();
 		size_t now = 0;
 		for (Entity *child : layer->rootEntity.children)
@@ -471,7 +477,7 @@ TEST_F(PlayerTest, InCameraFollowBulletsTakeTheHerosSpeed) {
 			if (ActiveEntity *b = dynamic_cast<ActiveEntity *>(child)) {
 				EXPECT_NEAR(b->velocity.x, 14 + c.extraX, 1e-5);
 				bullets++;
-				layer->deleteChildNow(b);
+				removeNow(b);
 			}
 		}
 		EXPECT_EQ(bullets, 2);

@@ -40,6 +40,9 @@ const char *const kGoodTape = "vexmoor session 1\n"
 							  "f 1 1000\n"
 							  "e 0 2 320 180 0 0 0\n"
 							  "e 0 13 0 0 119 119 0\n"
+							  "e 0 13 0 0 119 119 0 1\n"
+							  "e 1 3 800 450 0 0 0\n"
+							  "e 2 4 0 250000 3 0 0\n"
 							  "f 2 1017\n"
 							  "h 2 00000000000000ff\n"
 							  "s 5\n"
@@ -62,10 +65,19 @@ TEST(SessionTapeFile, AGoodRecordingIsReadWithItsWindowFramesAndEnd) {
 	EXPECT_TRUE(tape->wantsFrame());
 	tape->takeFrame(1, ticks, records);
 	EXPECT_EQ(ticks, 1000u);
-	ASSERT_EQ(records.size(), 2u);
+	ASSERT_EQ(records.size(), 5u);
 	EXPECT_EQ(records[1].eventCode, Kestrune::HostEvent::KEY_DOWN);
 	EXPECT_EQ(records[1].keyCode, 119);
 	EXPECT_EQ(records[1].unicodeChar, 119);
+	EXPECT_FALSE(records[1].repeat);
+	EXPECT_TRUE(records[2].repeat) << "the key's auto-repeat";
+	EXPECT_EQ(records[3].eventCode, Kestrune::HostEvent::WINDOW_RESIZED);
+	EXPECT_EQ(records[3].mouseX, 800);
+	EXPECT_EQ(records[3].mouseY, 450);
+	EXPECT_EQ(records[4].eventGroup, Kestrune::HostEvent::GROUP_GAMEPAD);
+	EXPECT_EQ(records[4].eventCode, Kestrune::HostEvent::GAMEPAD_STANDARD_AXIS);
+	EXPECT_EQ(records[4].keyCode, 3) << "the device";
+	EXPECT_EQ(records[4].mouseY, 250000) << "a quarter, in millionths";
 	tape->takeFrame(2, ticks, records);
 	EXPECT_TRUE(records.empty());
 	EXPECT_EQ(tape->drawSeed(12345), 5u) << "the seed drawn in frame 2 comes back";
@@ -107,9 +119,13 @@ TEST(SessionTapeFile, ABrokenRecordingIsRefusedWithItsLineAndFault) {
 		{head + "e 0 2 1 1 0 0 0\n", 4, "a host event record before the first frame"},
 		{head + "f 2 10\n", 4, "frame 2 out of order (frame 1 expected)"},
 		{head + "f 1 10\nf 1 20\n", 5, "frame 1 out of order (frame 2 expected)"},
-		{head + "f 1 10\ne 0 2 1 1\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button>\" expected"},
-		{head + "f 1 10\ne 0 2 1 1 0 0 7\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button>\" expected"},
-		{head + "f 1 10\ne 0 2 1x 1 0 0 0\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button>\" expected"},
+		{head + "f 1 10\ne 0 2 1 1\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button> [<repeat>]\" expected"},
+		{head + "f 1 10\ne 0 2 1 1 0 0 7\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button> [<repeat>]\" expected"},
+		{head + "f 1 10\ne 0 13 0 0 8 0 0 2\n", 5,
+			"\"e <group> <code> <x> <y> <key> <char> <button> [<repeat>]\" expected"},
+		{head + "f 1 10\ne 3 0 0 0 0 0 0\n", 5,
+			"\"e <group> <code> <x> <y> <key> <char> <button> [<repeat>]\" expected"},
+		{head + "f 1 10\ne 0 2 1x 1 0 0 0\n", 5, "\"e <group> <code> <x> <y> <key> <char> <button> [<repeat>]\" expected"},
 		{head + "f 1 99999999999\n", 4, "\"f <frame> <ticks>\" expected"},
 		{head + "f 1 10\nh 2 00000000000000ff\n", 5, "hash of frame 2 out of order"},
 		{head + "f 1 10\nh 1 ff\n", 5, "\"h <frame> <16 hex digits>\" expected"},
@@ -160,6 +176,19 @@ TEST(VexmoorCommandLine, OptionsAreReadAndMistakesRefused) {
 		EXPECT_EQ(line.height, 450);
 		EXPECT_EQ(line.recordFile, "b.tape");
 		EXPECT_EQ(line.tape.hashEvery, 30u);
+		EXPECT_EQ(line.fps, 60) << "the default frame rate";
+		EXPECT_FALSE(line.tape.steadyClock);
+		EXPECT_EQ(line.tape.seed, 0u) << "the wall clock's seed";
+	}
+	{
+		// A steady clock at 30 frames a second, from a fixed seed.
+		CommandLine line;
+		std::string error;
+		ASSERT_TRUE(line.parse({"--fps", "30", "--steady-clock", "--frames", "90"}, error)) << error;
+		EXPECT_EQ(line.fps, 30);
+		EXPECT_TRUE(line.tape.steadyClock);
+		EXPECT_EQ(line.tape.fps, 30);
+		EXPECT_NE(line.tape.seed, 0u);
 	}
 	const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
 		{{"--frames"}, "--frames needs a value"},
@@ -172,6 +201,9 @@ TEST(VexmoorCommandLine, OptionsAreReadAndMistakesRefused) {
 		{{"--hash-every", "5"}, "--hash-every is for --record (a replay checks the hashes its recording has)"},
 		{{"--replay", "a", "--window", "10x10"}, "--window is not for --replay (a replay opens a window of the recorded size)"},
 		{{"--fullscreen"}, "unknown option \"--fullscreen\""},
+		{{"--fps", "0"}, "--fps takes a whole number from 1 to 1000, not \"0\""},
+		{{"--fps", "1001"}, "--fps takes a whole number from 1 to 1000, not \"1001\""},
+		{{"--replay", "a", "--steady-clock"}, "--steady-clock is not for --replay (a replay runs on its recorded clock)"},
 	};
 	for (const auto &entry : wrong) {
 		CommandLine line;
@@ -323,6 +355,92 @@ TEST_F(SessionTapeEndToEnd, AReplayStopsWhereAskedAndOneThatComesOutDifferentlyS
 	EXPECT_NE(wrong.output.find("The replay of " + tampered.string() + " diverged: frame 60 hashes to "),
 		std::string::npos)
 		<< wrong.output;
+}
+
+// A session played with a gamepad, in a window resized halfway, replays from its tape alone:
+// the pad's arrival, sticks, buttons and trigger and the new window size are host records too.
+TEST_F(SessionTapeEndToEnd, ASessionWithAGamepadAndAResizeReplaysToTheSameFramesAndWorld) {
+	const fs::path tapeFile = folder / "pad.tape";
+	{
+		KesTest::VirtualGamepad pad;
+		ASSERT_TRUE(pad.ready()) << SDL_GetError();
+		SessionTape::Options options;
+		options.hashEvery = 60;
+		std::unique_ptr<SessionTape> tape(SessionTape::record(tapeFile.string(), options));
+		ASSERT_NE(tape, nullptr);
+		KestruneView view;
+		auto app = std::make_unique<KestruneTemplateApp>(&view, kWidth, kHeight, false, KES_GAME_RUN_DIR, 60, tape.get());
+		ASSERT_NE(app->level, nullptr) << "no window or GL context";
+		SDL_Window *window = static_cast<Kestrune::SDLCore *>(core)->getWindow();
+		// The host's main loop: SDL's events to the view, then the frame.
+		auto frames = [&](int count) {
+			for (int i = 0; i < count; i++) {
+				SDL_Event event;
+				while (SDL_PollEvent(&event))
+					view.handleEvent(event);
+				::testing::internal::CaptureStdout();
+				ASSERT_TRUE(app->Update());
+				::testing::internal::GetCapturedStdout();
+			}
+		};
+		frames(30);
+		pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+		pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+		frames(20);
+		pad.button(SDL_CONTROLLER_BUTTON_A, true);
+		frames(5);
+		pad.button(SDL_CONTROLLER_BUTTON_A, false);
+		pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+		frames(10);
+		SDL_SetWindowSize(window, 800, 450);
+		for (int i = 0; i < 50 && view.glSizeX != 800; i++) {
+			SDL_Delay(10);
+			frames(1);
+		}
+		ASSERT_EQ(view.glSizeX, 800) << "the window did not take its new size";
+		frames(70);
+		pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+		frames(5);
+		recordedWorld = SessionTape::describeWorld(app->level->gameScreen->getWorld());
+		::testing::internal::CaptureStdout();
+		app.reset();
+		::testing::internal::GetCapturedStdout();
+		EXPECT_EQ(tape->status(), 0);
+	}
+	const std::string recording = readFile(tapeFile);
+	EXPECT_NE(recording.find("\ne 2 0 0 1 0 "), std::string::npos) << "no pad arrival recorded";
+	EXPECT_NE(recording.find("\ne 2 4 0 1000000 0 "), std::string::npos) << "no stick recorded";
+	EXPECT_NE(recording.find("\ne 2 5 0 1 0 "), std::string::npos) << "no south button recorded";
+	EXPECT_NE(recording.find("\ne 1 3 800 450 "), std::string::npos) << "no resize recorded";
+
+	const ProgramRun run = runVexmoor("--replay '" + tapeFile.string() + "'");
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_NE(run.output.find("frame hashes and the final world as recorded"), std::string::npos) << run.output;
+}
+
+// The same simulated seconds on a steady clock end in the same world whatever the frame rate:
+// 90 frames at 30 a second and 180 at 60.
+TEST(VexmoorProgram, ASteadyClockGivesTheSameWorldAtThirtyAndSixtyFramesASecond) {
+	ASSERT_EQ(KesTest::startPrivateDisplayWithVideo(), "");
+	const fs::path folder = fs::temp_directory_path() / ("vexmoor-fps-" + std::to_string(getpid()));
+	fs::remove_all(folder);
+	fs::create_directories(folder);
+	std::vector<std::string> bodies[2];
+	const char *const runs[2] = {"--fps 30 --frames 90", "--fps 60 --frames 180"};
+	for (int i = 0; i < 2; i++) {
+		const fs::path tapeFile = folder / (std::to_string(i) + ".tape");
+		const ProgramRun run =
+			runVexmoor("--window 640x360 --steady-clock " + std::string(runs[i]) + " --record '" + tapeFile.string() + "'");
+		ASSERT_EQ(run.status, 0) << run.output;
+		std::istringstream in(readFile(tapeFile));
+		std::string line;
+		while (std::getline(in, line))
+			if (line.compare(0, 2, "b ") == 0)
+				bodies[i].push_back(line);
+	}
+	fs::remove_all(folder);
+	EXPECT_GT(bodies[0].size(), 5u);
+	EXPECT_EQ(bodies[0], bodies[1]);
 }
 
 TEST(VexmoorProgram, BadOptionsAndABrokenRecordingEndWithStatusTwo) {

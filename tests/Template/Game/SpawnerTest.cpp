@@ -39,9 +39,10 @@ protected:
 		testing::internal::CaptureStdout();
 		level = new Level();
 		testing::internal::GetCapturedStdout();
+		steppedLayer = level->gameScreen;
 	}
 	void TearDown() override {
-		flushDeletions();
+		steppedLayer = nullptr;
 		delete level;
 		GameObjectTest::TearDown();
 	}

@@ -48,7 +48,6 @@ protected:
 		screen->setNormalizedCoordinates(true, ScreenHeight);
 	}
 	void TearDown() override {
-		flushDeletions();
 		for (Entity *child : std::vector<Entity *>(screen->rootEntity.children)) {
 			screen->rootEntity.removeChild(child);
 			delete child;
@@ -304,45 +303,7 @@ TEST_F(SpriteTest, PhysicsSpritesAreBoxesOfTheLayer) {
 	EXPECT_DOUBLE_EQ(floor->position.y, 50);
 }
 
-namespace {
-
-/// An entity that counts its deletions.
-class Counted : public ScreenEntity {
-public:
-	explicit Counted(int *deletions, Entity *queueOnDeath = nullptr) : deletions(deletions), queueOnDeath(queueOnDeath) {}
-	~Counted() override {
-		(*deletions)++;
-		if (queueOnDeath)
-			deleteLater(queueOnDeath);
-	}
-	int *deletions;
-	Entity *queueOnDeath;
-};
-
-} // namespace
-
-TEST_F(SpriteTest, DeferredDeletionDeletesOnceAfterTheWalk) {
-	int deletions = 0;
-	Counted *a = new Counted(&deletions);
-	deleteLater(a);
-	deleteLater(a);
-	deleteLater(nullptr);
-	EXPECT_TRUE(isDeleteLaterPending(a));
-	EXPECT_EQ(pendingDeletions(), 1u);
-	EXPECT_EQ(deletions, 0);
-	flushDeletions();
-	EXPECT_EQ(deletions, 1);
-	EXPECT_EQ(pendingDeletions(), 0u);
-	flushDeletions();
-	EXPECT_EQ(deletions, 1);
-
-	// Objects queued by a destructor during the flush go in the same flush.
-	int chained = 0;
-	Counted *second = new Counted(&chained);
-	deleteLater(new Counted(&chained, second));
-	flushDeletions();
-	EXPECT_EQ(chained, 2);
-
+TEST_F(SpriteTest, SpritesEndingThemselvesLeaveTheWalkWhole) {
 	// Sprites ending themselves in the middle of the walk: their siblings are all still
 	// updated in that frame, and they are gone once the frame is over.
 	std::vector<Sprite *> sprites;
@@ -356,5 +317,13 @@ TEST_F(SpriteTest, DeferredDeletionDeletesOnceAfterTheWalk) {
 	EXPECT_EQ(screen->rootEntity.getNumChildren(), 3u);
 	for (int i = 0; i < 6; i += 2)
 		EXPECT_DOUBLE_EQ(sprites[i]->position.x, 1);
-	EXPECT_EQ(pendingDeletions(), 0u);
+
+	// In a level's game layer, a sprite that ends itself leaves play at the layer's sweep.
+	makeLayer();
+	Sprite *drop = (new Sprite("data/gfx/blood/blood_orig.png", 32, 32, layer, Vector3(0, 0, 0), 0, false))->gen();
+	drop->lifetime = 0.001;
+	const PlayRef toDrop = layer->refTo(drop);
+	frame();
+	EXPECT_EQ(toDrop.get(), nullptr);
+	EXPECT_TRUE(layer->rootEntity.children.empty());
 }

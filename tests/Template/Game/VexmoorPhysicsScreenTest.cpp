@@ -37,13 +37,6 @@ public:
 	int *deletions;
 };
 
-/// Records what the layer announces as leaving.
-class LeavingLog : public VexmoorPhysicsScreen::DeletionObserver {
-public:
-	void entityLeaving(ScreenEntity *e) override { leaving.push_back(e); }
-	std::vector<ScreenEntity *> leaving;
-};
-
 class GameLayerTest : public KesTest::GLTest {
 protected:
 	void SetUp() override {
@@ -64,9 +57,9 @@ protected:
 		// hero's entity after the layer, which deletes the hero's pairing.
 		ScreenEntity *heroEntity = (layer && layer->hero) ? layer->hero->getScreenEntity() : nullptr;
 		if (layer) {
-			std::vector<Kestrune::Entity *> left = layer->getRootEntity()->children;
-			for (Kestrune::Entity *e : left)
-				layer->deleteChildNow(static_cast<ScreenEntity *>(e));
+			for (Kestrune::Entity *e : layer->getRootEntity()->children)
+				layer->deleteChildNextStep(static_cast<ScreenEntity *>(e));
+			layer->sweep();
 		}
 		layer.reset();
 		delete heroEntity;
@@ -90,9 +83,16 @@ protected:
 	double bodyX(ScreenEntity *e) const {
 		return layer->getPhysicsByScreenEntity(e)->body->GetPosition().x * layer->getWorldScale();
 	}
+	/// One step of the layer as the level runs it: its Update (scroll, cull, physics step),
+	/// then the sweep.
 	void frame(Kestrune::Vector2 step) {
 		layer->scrollStep = step;
 		layer->Update();
+		layer->sweep();
+	}
+	void removeNow(ScreenEntity *e) {
+		layer->deleteChildNextStep(e);
+		layer->sweep();
 	}
 
 	std::unique_ptr<Kestrune::TestCore> testCore;
@@ -123,7 +123,7 @@ TEST_F(GameLayerTest, CullLineTakesOutAndDeletesOnlyWhatIsFarLeft) {
 			EXPECT_EQ(deletions, 0);
 			ASSERT_TRUE(tracked(p));
 			EXPECT_NEAR(bodyX(p), c.x - 1.5, 1e-3);
-			layer->deleteChildNow(p);
+			removeNow(p);
 			EXPECT_EQ(deletions, 1);
 		}
 	}
@@ -233,11 +233,8 @@ TEST_F(GameLayerTest, DeferredDeletionHappensOnceAfterTheStep) {
 	EXPECT_TRUE(layer->deleteList.empty());
 }
 
-TEST_F(GameLayerTest, LeavingEntitiesAreAnnouncedWithTheirOwnedChildrenAndDroppedFromTheScrollList) {
-	LeavingLog log;
-	layer->addDeletionObserver(&log);
-
-	// A block owning a box with a body and a scrolled marker; the block is queued.
+TEST_F(GameLayerTest, WhatLeavesPlayGoesWithItsOwnedChildrenAndItsReferencesReadNull) {
+	// A block owning a box with a body and a scrolled marker; the block is marked.
 	Probe *block = new Probe(0, 0, 10, 10, &deletions);
 	block->ownsChildren = true;
 	Probe *boxInBlock = new Probe(40, 0, 20, 20, &deletions);
@@ -247,28 +244,57 @@ TEST_F(GameLayerTest, LeavingEntitiesAreAnnouncedWithTheirOwnedChildrenAndDroppe
 	layer->addChild(block);
 	layer->trackPhysicsChild(boxInBlock, PhysicsScreenEntity::ENTITY_RECT, true, 0.5, 1, 0, false, false, 0);
 	layer->addToScrollList(marker);
-	EXPECT_TRUE(layer->isDeletionPending(marker) == false);
+	const PlayRef toMarker = layer->refTo(marker);
+	const PlayRef toBox = layer->refTo(boxInBlock);
+	EXPECT_FALSE(layer->isDeletionPending(marker));
 	layer->deleteChildNextStep(block);
 	EXPECT_TRUE(layer->isDeletionPending(marker)) << "an owned child goes with its owner";
+	EXPECT_EQ(toMarker.get(), marker) << "marked, but still in play until the sweep";
 
-	// A culled box that is also scroll-listed.
+	// A culled box that is also scroll-listed: out of play at the cull, deleted at the sweep.
 	Probe *culled = box(-1000, 0);
 	layer->addToScrollList(culled);
+	const PlayRef toCulled = layer->refTo(culled);
 	Probe *kept = box(0, 50);
+	const PlayRef toKept = layer->refTo(kept);
+	layer->scrollStep = Kestrune::Vector2(-1.5, 0);
+	layer->Update();
+	EXPECT_EQ(toCulled.get(), nullptr);
+	EXPECT_EQ(deletions, 0);
+	layer->sweep();
 
-	frame(Kestrune::Vector2(-1.5, 0));
 	EXPECT_EQ(deletions, 4);
-	const std::vector<ScreenEntity *> expected = {culled, block, boxInBlock, marker};
-	EXPECT_EQ(log.leaving, expected);
+	EXPECT_EQ(toMarker.get(), nullptr);
+	EXPECT_EQ(toBox.get(), nullptr);
 	EXPECT_TRUE(layer->scrollList.empty());
 	EXPECT_EQ(layer->getWorld()->GetBodyCount(), 1);
 	EXPECT_TRUE(tracked(kept));
+	EXPECT_EQ(toKept.get(), kept);
 	EXPECT_FALSE(layer->isDeletionPending(kept));
 
-	layer->removeDeletionObserver(&log);
-	layer->deleteChildNow(kept);
-	EXPECT_EQ(log.leaving.size(), 4u) << "a removed observer hears nothing";
-	EXPECT_EQ(deletions, 5);
+	// An entity a destructor marks during the sweep goes in the same sweep.
+	struct Chained : Probe {
+		Chained(VexmoorPhysicsScreen *layer, ScreenEntity *next, int *deletions)
+			: Probe(0, 0, 1, 1, deletions), layer(layer), next(next) {}
+		~Chained() override { layer->deleteChildNextStep(next); }
+		VexmoorPhysicsScreen *layer;
+		ScreenEntity *next;
+	};
+	layer->addChild(new Chained(layer.get(), kept, &deletions));
+	layer->deleteChildNextStep(static_cast<ScreenEntity *>(layer->getRootEntity()->children.back()));
+	layer->sweep();
+	EXPECT_EQ(deletions, 6);
+	EXPECT_EQ(toKept.get(), nullptr);
+	EXPECT_TRUE(layer->deleteList.empty());
+
+	// References outlive the layer and read null once it is gone.
+	Probe *last = box(0, 0);
+	const PlayRef toLast = layer->refTo(last);
+	EXPECT_EQ(toLast.get(), last);
+	layer->deleteChildNextStep(last);
+	layer.reset();
+	EXPECT_EQ(toLast.get(), nullptr);
+	EXPECT_EQ(deletions, 7) << "the layer sweeps what is still marked when it goes";
 }
 
 } // namespace

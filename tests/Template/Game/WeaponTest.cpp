@@ -115,7 +115,7 @@ TEST_F(WeaponTest, HeldButtonFiresTwoBulletsEveryFifthFrame) {
 		frames(10);
 		EXPECT_EQ(bulletsIn(layer).size(), 2 * c.shots) << "fired after the release";
 		for (ActiveEntity *b : bulletsIn(layer))
-			layer->deleteChildNow(b);
+			removeNow(b);
 	}
 }
 
@@ -193,7 +193,7 @@ TEST_F(WeaponTest, AimsAtTheReticuleAndMirrorsBehindTheHero) {
 			EXPECT_EQ(b->physicsEntity->fixture->GetFilterData().groupIndex, 3);
 		}
 		for (ActiveEntity *b : bullets)
-			layer->deleteChildNow(b);
+			removeNow(b);
 	}
 }
 
@@ -205,7 +205,7 @@ TEST_F(WeaponTest, TheSpreadCoversFiveDegrees) {
 			const double degrees = std::atan2(b->velocity.y, b->velocity.x) * 180 / PI;
 			least = std::min(least, degrees);
 			most = std::max(most, degrees);
-			layer->deleteChildNow(b);
+			removeNow(b);
 		}
 	}
 	EXPECT_GE(least, -2.5 - 1e-4);
@@ -291,7 +291,6 @@ protected:
 		screen->addChild(weapon);
 	}
 	void TearDown() override {
-		flushDeletions();
 		if (weapon) {
 			screen->rootEntity.removeChild(weapon);
 			delete weapon;
@@ -352,7 +351,6 @@ TEST_F(WeaponDrawTest, TheFlashIsAddedFromTheMuzzleOutwardsAndMirrorsWithTheGun)
 		for (int i = 0; i < 20; i++) {
 			drawFrame();
 			gl->swap();
-			flushDeletions();
 		}
 		drawFrame();
 		EXPECT_TRUE(KesTest::pixelNear(readPixel(c.litX, 48), 51, 51, 51, 4)) << readPixel(c.litX, 48);
