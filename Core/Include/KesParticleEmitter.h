@@ -103,10 +103,10 @@ public:
 	void Trigger();
 	/// Emits count particles at position, each within the emission box around it (as `Trigger`
 	/// does at the emitter): an impact's sparks from one triggered emitter wherever the impacts
-	/// are. position is in the space the particles live in, the one the emitter's own position
-	/// is given in (the screen's for a screen emitter at the top of a screen, the scene's for a
-	/// scene emitter). Particles that are not alive are taken first, then those nearest the end
-	/// of their life; at most the active count. Nothing when the emitter is disabled.
+	/// are. position is in the space the particles live in: the screen's for a screen emitter,
+	/// the scene's for a scene emitter, whatever entity the emitter hangs from. Hidden particles
+	/// are taken first, then those nearest the end of their life; at most the active count.
+	/// Nothing when the emitter is disabled.
 	void burst(unsigned int count, Vector3 position);
 
 	/// Particles start in startColor and change evenly to endColor over their life (times the

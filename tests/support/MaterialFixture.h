@@ -4,6 +4,7 @@
 // (tests/data/materials) mounted and scanned the way the game scans its data tree.
 
 #include "GLTestContext.h"
+#include "LogLines.h"
 
 #include "KesCoreServices.h"
 #include "KesGLSLShaderModule.h"
@@ -19,6 +20,8 @@ namespace KesTest {
 
 class MaterialLibraryTest : public GLTest {
 protected:
+	/// The tests read the scans' progress (info) lines.
+	LogLevel progressLines{Kestrune::Logger::LEVEL_INFO};
 	/// The mounted folder: default/default.png, tex/*.png, shaders/*.vert|frag and shaders/test.mat.
 	static std::string libraryFolder() { return std::string(KES_TEST_DATA_DIR) + "/materials"; }
 
@@ -31,8 +34,6 @@ protected:
 		materials = services->getMaterialManager();
 		ASSERT_NE(materials, nullptr);
 		services->installModule(&module);
-		builtInShaders = materials->getNumShaders();
-		builtInTextures = materials->getNumTextures();
 	}
 
 	/// Mounts and scans the library, keeping what was logged meanwhile.
@@ -60,9 +61,6 @@ protected:
 	/// Installed in the services; outlives them (the context is released in TearDown).
 	Kestrune::GLSLShaderModule module;
 	std::string scanErr; ///< What `loadLibrary` logged.
-	/// What installing the module brought: the engine's built-in materials.
-	unsigned int builtInShaders = 0;
-	unsigned int builtInTextures = 0;
 };
 
 } // namespace KesTest

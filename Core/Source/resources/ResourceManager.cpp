@@ -234,8 +234,12 @@ void ResourceManager::addShaderModule(KestruneShaderModule *module) { shaderModu
 
 Resource *ResourceManager::getResource(int type, const String &name) const {
 	Logger::info("requested %s", name.c_str());
-	for (Resource *resource : resources) {
-		if (resource->getResourceName() == name && resource->getResourceType() == type) return resource;
+	if (Resource *found = findResource(type, name)) return found;
+	if (missingResourceHandler && !askingHandler) {
+		askingHandler = true;
+		missingResourceHandler(type, name);
+		askingHandler = false;
+		if (Resource *found = findResource(type, name)) return found;
 	}
 	if (type == Resource::RESOURCE_TEXTURE && name != DEFAULT_TEXTURE) {
 		Logger::warning("Texture %s not found, using %s", name.c_str(), DEFAULT_TEXTURE);

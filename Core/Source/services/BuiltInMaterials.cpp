@@ -15,7 +15,9 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace Kestrune {
 
@@ -27,7 +29,46 @@ bool hasExtension(const char *name, const char *extension) {
 	return length > tail && std::strcmp(name + length - tail, extension) == 0;
 }
 
+/// The names of the shaders and materials the built-in materials files define.
+struct BuiltInNames {
+	std::vector<String> shaders;
+	std::vector<String> materials;
+};
+
+const BuiltInNames &builtInNames() {
+	static const BuiltInNames names = [] {
+		BuiltInNames found;
+		for (unsigned int i = 0; i < BuiltInMaterialFiles::embeddedFileCount; i++) {
+			const EmbeddedFile &file = BuiltInMaterialFiles::embeddedFiles[i];
+			if (!hasExtension(file.name, ".mat"))
+				continue;
+			TiXmlDocument doc;
+			doc.Parse(file.text);
+			TiXmlElement *root = doc.RootElement();
+			if (!root)
+				continue;
+			for (const char *section : {"shaders", "materials"}) {
+				TiXmlElement *list = root->FirstChildElement(section);
+				for (TiXmlElement *node = list ? list->FirstChildElement() : nullptr; node;
+					 node = node->NextSiblingElement()) {
+					if (const char *name = node->Attribute("name"))
+						(section[0] == 's' ? found.shaders : found.materials).push_back(name);
+				}
+			}
+		}
+		return found;
+	}();
+	return names;
+}
+
 } // namespace
+
+bool isBuiltInMaterial(int type, const String &name) {
+	const std::vector<String> *names = type == Resource::RESOURCE_SHADER ? &builtInNames().shaders
+		: type == Resource::RESOURCE_MATERIAL                          ? &builtInNames().materials
+		                                                                 : nullptr;
+	return names && std::find(names->begin(), names->end(), name) != names->end();
+}
 
 void addBuiltInMaterials(CoreServices *services, GLSLShaderModule *module) {
 	ResourceManager *resources = services->getResourceManager();

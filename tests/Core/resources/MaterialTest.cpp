@@ -15,6 +15,8 @@
 #include "KesVector2.h"
 #include "KesVector3.h"
 
+#include "LogLines.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +57,7 @@ TEST(ShaderBindingTest, LocalParamsKeepTheFirstOfAName) {
 }
 
 TEST(ShaderBindingTest, RenderTargetBindingsAreFiledByMode) {
+	KesTest::LogLevel progressLines(Kestrune::Logger::LEVEL_INFO); // reads info lines
 	ShaderBinding binding;
 	struct Case {
 		const char *id;
@@ -154,7 +157,7 @@ TEST(ProgramParamTest, ParsesEveryTypeAndKeepsZerosForMalformedValues) {
 
 TEST_F(MaterialLibraryTest, LoadsShadersWithTheirProgramsAndSkipsUnbuildableOnes) {
 	loadLibrary();
-	EXPECT_EQ(materials->getNumShaders(), builtInShaders + 3u) << scanErr;
+	EXPECT_EQ(materials->getNumShaders(), 3u) << scanErr;
 	Shader *tint = shader("tint");
 	ASSERT_NE(tint, nullptr);
 	EXPECT_EQ(tint->getType(), Shader::MODULE_SHADER);
@@ -181,7 +184,7 @@ TEST_F(MaterialLibraryTest, LoadsShadersWithTheirProgramsAndSkipsUnbuildableOnes
 	EXPECT_NE(scanErr.find("kestrune: error: Shader orphan: no fragment program nowhere.frag\n"), std::string::npos)
 		<< scanErr;
 	EXPECT_EQ(shader("foreign"), nullptr);
-	EXPECT_EQ(module.shaders.size(), builtInShaders + 3u);
+	EXPECT_EQ(module.shaders.size(), 3u);
 	EXPECT_NE(scanErr.find("Adding shader tint\n"), std::string::npos);
 }
 
@@ -361,18 +364,21 @@ TEST_F(MaterialLibraryTest, CubemapsNeedSixExistingFaces) {
 }
 
 TEST_F(MaterialLibraryTest, TexturesAreSharedByPathAndFallBackToTheDefault) {
-	// Without the default texture loaded, a missing picture gives null.
+	// "default/default.png" is in the search path but not loaded yet: a missing picture loads it.
 	::testing::internal::CaptureStderr();
 	resources->addArchive(libraryFolder().c_str());
-	EXPECT_EQ(materials->createTextureFromFile("tex/missing.png", false, true), nullptr);
+	Texture *early = materials->createTextureFromFile("tex/missing.png", false, true);
 	std::string err = ::testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("kestrune: error: tex/missing.png: no such file; the fallback default/default.png is not loaded "
-	                   "either\n"),
+	ASSERT_NE(early, nullptr);
+	EXPECT_EQ(early->getResourcePath(), String("default/default.png"));
+	EXPECT_EQ(early->getWidth(), 2) << "the library's own 2 x 2 picture";
+	EXPECT_NE(err.find("kestrune: error: tex/missing.png: no such file; using default/default.png instead\n"),
 		std::string::npos) << err;
 
 	loadLibrary();
 	Texture *fallback = materials->getTextureByResourcePath("default/default.png");
 	ASSERT_NE(fallback, nullptr);
+	EXPECT_EQ(fallback, early);
 	Texture *green = materials->getTextureByResourcePath("tex/green.png");
 	ASSERT_NE(green, nullptr);
 	EXPECT_EQ(materials->createTextureFromFile("tex/green.png", false, true), green);
@@ -381,8 +387,30 @@ TEST_F(MaterialLibraryTest, TexturesAreSharedByPathAndFallBackToTheDefault) {
 	GLSLShaderBinding *binding = glslBinding(material("Fallback"), 0);
 	ASSERT_NE(binding, nullptr);
 	EXPECT_EQ(binding->getTexture("diffuse"), fallback);
-	EXPECT_NE(scanErr.find("kestrune: error: tex/missing.png: no such file; using default/default.png instead\n"),
-		std::string::npos) << scanErr;
+	EXPECT_EQ(scanErr.find("tex/missing.png"), std::string::npos) << "a file that fell back is not read again";
+}
+
+// Without "default/default.png" anywhere (a program built against an installed engine), the
+// engine's own picture stands in: 16 x 16, squares of 4 pixels, magenta at the top left.
+TEST_F(MaterialLibraryTest, WithoutADefaultPictureTheEnginesOwnStandsIn) {
+	KesTest::LogLines log;
+	Texture *own = materials->createTextureFromFile("tex/missing.png", false, true);
+	ASSERT_NE(own, nullptr);
+	EXPECT_EQ(own->getResourcePath(), String("default/default.png"));
+	ASSERT_EQ(own->getWidth(), 16);
+	ASSERT_EQ(own->getHeight(), 16);
+	// y counted down from the top; the texture's rows are stored bottom-up.
+	auto texel = [&](int x, int y, int c) { return (unsigned char)own->getTextureData()[((15 - y) * 16 + x) * 4 + c]; };
+	EXPECT_EQ(texel(0, 0, 0), 255);
+	EXPECT_EQ(texel(0, 0, 1), 0);
+	EXPECT_EQ(texel(0, 0, 2), 255);
+	EXPECT_EQ(texel(4, 0, 0), 0);
+	EXPECT_EQ(texel(4, 0, 2), 0);
+	EXPECT_EQ(texel(4, 0, 3), 255);
+	EXPECT_EQ(texel(4, 4, 0), 255);
+	EXPECT_EQ(texel(15, 15, 0), 255);
+	EXPECT_EQ(log.text(), "kestrune: error: tex/missing.png: no such file; using default/default.png instead\n");
+	EXPECT_EQ(materials->createTextureFromFile("other/missing.png", false, true), own);
 }
 
 TEST_F(MaterialLibraryTest, PremultipliesPicturesWhenAsked) {
@@ -418,7 +446,7 @@ TEST_F(MaterialLibraryTest, NewTexturesAreWhiteInTheirOwnPixelLayout) {
 			EXPECT_EQ((unsigned char)texture->getTextureData()[3 * 2 * c.pixelSize - 1], 255);
 		}
 	}
-	EXPECT_EQ(materials->getNumTextures(), builtInTextures + 3u);
+	EXPECT_EQ(materials->getNumTextures(), 3u);
 }
 
 TEST_F(MaterialLibraryTest, TextureScrollingAdvancesWithTheManager) {
