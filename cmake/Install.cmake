@@ -26,6 +26,11 @@ install(EXPORT KestruneTargets NAMESPACE Kestrune:: DESTINATION ${KES_CMAKE_PACK
 install(FILES /usr/share/doc/fonts-dejavu-core/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
   RENAME DejaVuSans-LICENSE.txt COMPONENT development)
 
+# The built-in materials' files, to read and to start materials of your own from (the engine
+# carries them compiled in; see the README's 3D section).
+install(FILES ${KES_BUILTIN_MATERIAL_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrune/materials
+  COMPONENT development)
+
 if(KES_BUILD_TOOLS)
   install(TARGETS kes-object kes-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()

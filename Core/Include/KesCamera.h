@@ -19,12 +19,15 @@ class Texture;
 /// image of the scene (with its depth buffer) before it reaches the window or a render texture.
 class Camera : public SceneEntity {
 public:
-	/// parentScene: the scene the filter draws (not owned; may be null).
+	/// parentScene: the scene the filter draws (not owned; may be null). When that scene is
+	/// deleted first, the camera is left without a parent scene (its filter then draws nothing).
 	explicit Camera(Scene *parentScene);
-	/// Deletes the filter bindings and both filter targets.
+	/// Deletes the filter bindings and both filter targets; a scene render texture that drew
+	/// through this camera draws through its scene's active camera from then on.
 	virtual ~Camera();
 
-	void setParentScene(Scene *scene) { parentScene = scene; }
+	/// Not owned; may be null. See the constructor for what happens when it is deleted.
+	void setParentScene(Scene *scene);
 	Scene *getParentScene() const { return parentScene; }
 
 	/// Degrees; from now on the camera hands it to the renderer every time it is applied.

@@ -71,7 +71,10 @@ public:
 	void setRenderer(Renderer *renderer) { this->renderer = renderer; }
 	Renderer *getRenderer() const { return renderer; }
 
-	/// Keeps the module (not owned) and, when it asks for it, updates it every frame.
+	/// Keeps the module (not owned) and, when it asks for it, updates it every frame. A shader
+	/// module is handed to the resource and material managers and the renderer. With the GLSL
+	/// module installed and a renderer set, the engine's built-in materials ("basicLit") are
+	/// there for the resource manager's getResource: made at their first request.
 	void installModule(KestruneModule *module);
 	/// Takes the module out of the services (it is not deleted); unknown modules are ignored.
 	/// Shader modules stay known to the resource, material and renderer code they were given to.

@@ -273,6 +273,9 @@ public:
 	Renderer *renderer;   ///< Not owned.
 
 private:
+	/// A scene's update walk does for its entity list what updateChildren does for children.
+	friend class Scene;
+
 	/// The child part of `doUpdates`: never touches a child after its `Update` unless the child
 	/// is still in the list.
 	void updateChildren();

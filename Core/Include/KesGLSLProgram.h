@@ -45,6 +45,9 @@ public:
 	/// Whether the last compile succeeded. A failed object is kept; shaders linking it stay
 	/// unusable.
 	bool compiled;
+	/// The text of a program made from source rather than a file (the engine's built-in
+	/// materials); empty for a file's program.
+	String source;
 };
 
 } // namespace Kestrune

@@ -82,10 +82,17 @@ public:
 	/// line and leaves the mesh unchanged.
 	/// @return true when the data was complete.
 	bool loadFromFile(OSFILE *file);
-	/// Writes the mesh file; a file that cannot be opened logs a line and writes nothing.
+	/// Whether the mesh file can hold the mesh: a file stores no vertex count per polygon, so
+	/// every polygon must have the count the mesh type stores (4 for quads, 3 for triangles, 1
+	/// for every other type). Otherwise false, with the first polygon that does not in why
+	/// (may be null).
+	bool fitsFileFormat(String *why) const;
+	/// Writes the mesh file. A mesh that does not fit the file format (see fitsFileFormat) or a
+	/// file that cannot be opened logs one line and writes nothing (an existing file is kept).
 	/// @return true when everything was written.
 	bool saveToFile(const String &fileName);
-	/// Writes the mesh at the current position of file (not owned).
+	/// Writes the mesh at the current position of file (not owned); a mesh that does not fit
+	/// the file format logs one line and writes nothing.
 	/// @return true when everything was written.
 	bool saveToFile(OSFILE *file);
 
@@ -137,11 +144,12 @@ public:
 	// Primitives: each adds polygons to what the mesh holds, then recomputes smooth normals and
 	// tangents for the whole mesh.
 
-	/// One quad in the x-z plane, centred on the origin.
+	/// One quad in the x-z plane, centred on the origin; sets the mesh type to quads.
 	void createPlane(double w, double h);
-	/// One quad in the x-y plane, centred on the origin.
+	/// One quad in the x-y plane, centred on the origin; sets the mesh type to quads.
 	void createVPlane(double w, double h);
-	/// Six quads, extents w (x), d (y), h (z), centred on the origin.
+	/// Six quads, extents w (x), d (y), h (z), centred on the origin; sets the mesh type to
+	/// quads.
 	void createBox(double w, double d, double h);
 	/// Triangles; sets the mesh type to triangles. Nothing for fewer than 1 ring or segment.
 	void createSphere(double radius, int numRings, int numSegments);

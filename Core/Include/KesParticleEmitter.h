@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KesBezierCurve.h"
+#include "KesColor.h"
 #include "KesMatrix4.h"
 #include "KesString.h"
 #include "KesVector3.h"
@@ -29,6 +30,11 @@ class Timer;
 /// Units: positions and radii in the units of the emitter's space (screen units for screen
 /// emitters), velocities in units per second, gravity in units per second², times in seconds,
 /// angles in degrees.
+///
+/// A particle is drawn from its emission until its life is over. A continuous emitter emits it
+/// again at once (unless disabled: then it stays where it ended); a triggered emitter shows
+/// nothing until `Trigger` or `burst`, and hides each particle whose life is over until it is
+/// emitted again. Hidden particles are those whose body is not `enabled`.
 class ParticleEmitter {
 public:
 	static constexpr int CONTINUOUS_EMITTER = 0;
@@ -93,8 +99,30 @@ public:
 	/// The active particle count.
 	unsigned int getNumParticles() const;
 
-	/// Restarts every active particle at age 0 (when enabled and not empty).
+	/// Restarts every active particle at age 0 at the emitter (when enabled and not empty).
 	void Trigger();
+	/// Emits count particles at position, each within the emission box around it (as `Trigger`
+	/// does at the emitter): an impact's sparks from one triggered emitter wherever the impacts
+	/// are. position is in the space the particles live in: the screen's for a screen emitter,
+	/// the scene's for a scene emitter, whatever entity the emitter hangs from. Hidden particles
+	/// are taken first, then those nearest the end of their life; at most the active count.
+	/// Nothing when the emitter is disabled.
+	void burst(unsigned int count, Vector3 position);
+
+	/// Particles start in startColor and change evenly to endColor over their life (times the
+	/// emitter's colour and their brightness), alpha included. Each call replaces the colour
+	/// curves with that straight line and turns them on; a colour not set is opaque white.
+	void setStartColor(Color color);
+	void setEndColor(Color color);
+	Color getStartColor() const { return startColor; }
+	Color getEndColor() const { return endColor; }
+	/// Particles start at startScale and change evenly to endScale over their life (multiples
+	/// of particleSize). Each call replaces the scale curve with that straight line and turns
+	/// it on; a scale not set is 1.
+	void setStartScale(double scale);
+	void setEndScale(double scale);
+	double getStartScale() const { return startScale; }
+	double getEndScale() const { return endScale; }
 	/// Enabling scatters the active particles' ages; disabled continuous emitters stop
 	/// re-emitting (expired particles stay where they ended).
 	void enableEmitter(bool val);
@@ -179,6 +207,11 @@ public:
 	Timer *timer;
 
 protected:
+	Color startColor;
+	Color endColor;
+	double startScale;
+	double endScale;
+
 	/// Set when particles were emitted outside a frame (construction, a growing
 	/// `setParticleCount`); the next `updateEmitter` carries the pool from index `placeFrom` on
 	/// along by the distance the emitter has moved since their emission.
@@ -188,12 +221,46 @@ protected:
 	/// A new particle for the pool, linked and placed in screen (not emitter) space, with the
 	/// emitter's direction, deviation and lifespan; not yet emitted.
 	Particle *addPoolParticle();
+	/// A pool particle's first emission, at a random age (continuous emitters start mid-flow);
+	/// a triggered emitter's is hidden until it is triggered.
+	void seedPoolParticle(Particle *particle);
+	/// One emission of the particle around origin (see resetParticle).
+	void emitParticle(Particle *particle, const Vector3 &origin);
+	/// The carrying-along of particles emitted outside a frame (see placeOnNextFrame), when due.
+	void placePendingParticles();
+	/// Straight lines from the start to the end colour and scale.
+	void updateColorCurves();
+	void updateScaleCurve();
 	/// count limited to [0, MAX_PARTICLES], logging when it was not.
 	static unsigned int clampParticleCount(double count);
 	/// lifespan, or MIN_LIFESPAN when it is not above 0 (NaN included).
 	static double usableLifespan(double lifespan);
 	/// Copies the control points of from into to (replacing to's).
 	static void copyCurve(BezierCurve &to, BezierCurve &from);
+};
+
+/// An emitter's construction settings by name, for `ScreenParticleEmitter(imageFile, options)`
+/// and `SceneParticleEmitter(materialName, options)` (see the long constructors for each).
+struct ParticleEmitterOptions {
+	/// ParticleEmitter::CONTINUOUS_EMITTER or TRIGGERED_EMITTER.
+	int emitterType = ParticleEmitter::CONTINUOUS_EMITTER;
+	/// Seconds each particle lives.
+	double lifespan = 1.0;
+	/// The pool size, at most ParticleEmitter::MAX_PARTICLES.
+	unsigned int count = 100;
+	/// Initial velocity, units per second.
+	Vector3 direction = Vector3(0, 0, 0);
+	/// Acceleration subtracted from the velocity, units per second² (in a y-down screen a
+	/// positive y pulls up).
+	Vector3 gravity = Vector3(0, 0, 0);
+	/// Spread of the initial velocity (uniform, ±half per axis).
+	Vector3 deviation = Vector3(0, 0, 0);
+	/// Size of the emission box, centred on the emitter.
+	Vector3 emitterRadius = Vector3(0, 0, 0);
+	/// Scene emitters: PARTICLE_BILLBOARD or PARTICLE_MESH with particleMesh (not owned; it
+	/// must outlive the emitter). Screen particles are always textured rectangles.
+	int particleType = ParticleEmitter::PARTICLE_BILLBOARD;
+	Mesh *particleMesh = nullptr;
 };
 
 } // namespace Kestrune

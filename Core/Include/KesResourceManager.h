@@ -4,6 +4,7 @@
 #include "KesString.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class TiXmlDocument;
@@ -53,10 +54,19 @@ public:
 	/// @param module Not owned; must outlive the manager's scans.
 	void addShaderModule(KestruneShaderModule *module);
 
-	/// The first resource of `type` whose name equals `name` byte for byte. A missing texture
-	/// (type 0) falls back to the texture named "default/default.png".
+	/// The first resource of `type` whose name equals `name` byte for byte. When there is none,
+	/// the missing-resource handler is asked once and the list searched again; a texture (type
+	/// 0) still missing falls back to the texture named "default/default.png".
 	/// @return not owned by the caller; null when nothing matches.
 	Resource *getResource(int type, const String &name) const;
+	/// The same lookup without a log line, the handler or the texture fallback.
+	Resource *findResource(int type, const String &name) const;
+	/// Asked by getResource with the type and name of a resource it does not find; it may add
+	/// the resource (the core services add the engine's built-in materials this way, at their
+	/// first use). Empty: nothing is asked.
+	void setMissingResourceHandler(std::function<void(int type, const String &name)> handler) {
+		missingResourceHandler = std::move(handler);
+	}
 	/// Every resource of `type`, in list order. The pointers stay owned by the manager.
 	std::vector<Resource *> getResources(int type);
 
@@ -96,6 +106,9 @@ private:
 	std::vector<Resource *> ownedResources;
 	/// Shader modules: not owned; registration order.
 	std::vector<KestruneShaderModule *> shaderModules;
+	std::function<void(int, const String &)> missingResourceHandler;
+	/// Set while the handler runs, so its own look-ups do not ask it again.
+	mutable bool askingHandler = false;
 	/// Whether this manager counted itself as a PhysicsFS user (see the source).
 	bool physFSUser;
 };

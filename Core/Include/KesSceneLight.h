@@ -48,8 +48,8 @@ public:
 	/// light) are made when missing. With false shadows stop; both are kept.
 	void enableShadows(bool enable, double resolution);
 	/// Renders the scene's shadow casters into the depth texture through the shadow camera and
-	/// keeps the model-view × projection of that pass as the light view matrix. The viewport is
-	/// back at the window size with a 45-degree field of view afterwards.
+	/// keeps the model-view × projection of that pass as the light view matrix. The viewport and
+	/// the field of view are what they were before (a render texture's or filter's own size).
 	void renderDepthMap(Scene *scene);
 
 	Color color;

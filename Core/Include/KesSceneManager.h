@@ -6,6 +6,7 @@
 
 namespace Kestrune {
 
+class Camera;
 class Scene;
 class SceneRenderTexture;
 
@@ -26,6 +27,12 @@ public:
 	void removeScene(Scene *scene);
 	void registerRenderTexture(SceneRenderTexture *renderTexture);
 	void unregisterRenderTexture(SceneRenderTexture *renderTexture);
+	/// Unregisters every render texture that targets the scene and leaves it without a target
+	/// scene and camera (called by the scene's destructor).
+	void unregisterRenderTexturesOf(Scene *scene);
+	/// Render textures that drew through the camera draw through their scene's active camera
+	/// from now on (called by the camera's destructor).
+	void forgetCamera(Camera *camera);
 	/// Nothing happens.
 	void updateRenderTextures(Scene *) {}
 

@@ -21,6 +21,8 @@ public:
 	SceneParticleEmitter(const String &materialName, int particleType, int emitterType, double lifespan,
 		unsigned int numParticles, Vector3 direction, Vector3 gravity, Vector3 deviation, Vector3 emitterRadius,
 		Mesh *particleMesh = nullptr);
+	/// The same, with the settings by name.
+	SceneParticleEmitter(const String &materialName, const ParticleEmitterOptions &options);
 	virtual ~SceneParticleEmitter();
 
 	/// Moves, ages and re-emits the particles.

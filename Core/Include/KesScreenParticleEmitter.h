@@ -23,6 +23,8 @@ public:
 	ScreenParticleEmitter(const String &imageFile, int particleType, int emitterType, double lifespan,
 		unsigned int numParticles, Vector3 direction, Vector3 gravity, Vector3 deviation, Vector3 emitterRadius,
 		Mesh *particleMesh, ScreenMesh *emitter);
+	/// The same, with the settings by name.
+	ScreenParticleEmitter(const String &imageFile, const ParticleEmitterOptions &options);
 	/// Unlinks and deletes every particle (with its body); other children are left alone.
 	virtual ~ScreenParticleEmitter();
 

@@ -14,8 +14,9 @@ namespace Kestrune {
 /// follows the position, velocity and direction it is given, with distance attenuation between
 /// the reference and maximum distance.
 ///
-/// A file that cannot be decoded logs one error line naming it and the cause ("not a WAV or Ogg
-/// Vorbis file", "not a WAV file (no RIFF magic)", ...) and leaves an empty sound (buffer 0)
+/// A file that cannot be decoded logs one error line naming it and the cause ("not a WAV file (no
+/// 'data' chunk)", "unsupported WAV file (audio format 3 is not PCM)", an extension that is not
+/// .wav, .ogg or .oga, ...) and leaves an empty sound (buffer 0)
 /// that plays silence. Without an audio device (no current OpenAL context) every operation is a
 /// silent no-op. A file that cannot be opened falls back to "default/default.wav", on one error
 /// line naming the file, the cause ("no such file", "a folder, not a file") and the fallback.
@@ -24,8 +25,8 @@ namespace Kestrune {
 /// release nothing (the device took their buffers with it).
 class Sound : public KesBase {
 public:
-	/// Loads `fileName` (".wav"/".WAV" or ".ogg"/".OGG") and makes a non-positional source for
-	/// it with volume 1 and pitch 1.
+	/// Loads `fileName` (".wav"/".WAV", or Ogg Vorbis as ".ogg"/".OGG"/".oga"/".OGA") and makes
+	/// a non-positional source for it with volume 1 and pitch 1.
 	explicit Sound(const String &fileName);
 	/// A sound from raw interleaved PCM. `data` is copied and not kept.
 	/// @param size bytes at `data`; a whole number of frames.
@@ -40,7 +41,9 @@ public:
 	/// opened) and makes a new source with this sound's volume, pitch and distances. The
 	/// previous source and buffer are deleted.
 	void loadFile(String fileName);
-	/// Decodes a WAV file (16-byte fmt chunk followed directly by the data chunk).
+	/// Decodes a WAV file by walking its RIFF chunks: a 'fmt ' chunk of any size (PCM, or
+	/// WAVE_FORMAT_EXTENSIBLE with a PCM subformat), other chunks (LIST, fact, ...) skipped, and
+	/// the 'data' chunk wherever it is.
 	/// @return the new OpenAL buffer, or 0 when nothing could be loaded.
 	unsigned int loadWAV(const String &path);
 	/// Decodes a mono or stereo Ogg Vorbis file as 16-bit samples (more channels: logged, 0).

@@ -6,6 +6,19 @@ namespace Kestrune {
 
 class Timer;
 
+/// A tween's settings besides its target, values and duration, by name, for
+/// `Tween(target, startValue, endValue, durationSeconds, options)`.
+struct TweenOptions {
+	/// One of Tween's EASE_* codes; 0 (EASE_NONE) is linear.
+	int easeType = 0;
+	/// Seconds before the value starts to move.
+	double waitSeconds = 0.0;
+	/// Start again at the end instead of completing.
+	bool repeat = false;
+	/// The tween manager destroys the tween after announcing its completion.
+	bool deleteOnComplete = false;
+};
+
 /// Animates one double from a start value to an end value over a duration (seconds of the core
 /// clock), shaped by one of Robert Penner's easing equations, optionally after a wait and
 /// optionally repeating. Driven by its own Timer (interval 1 ms), so it moves about once per
@@ -57,6 +70,10 @@ public:
 	/// With a wait of exactly 0 the start value is written to the target at once.
 	Tween(double *target, int easeType, double startValue, double endValue,
 		double durationSeconds, bool repeat, bool deleteOnComplete, double waitSeconds);
+	/// The same, with the other settings by name: `Tween(&x, 0, 100, 0.5)` is a linear
+	/// half-second tween that starts at once.
+	Tween(double *target, double startValue, double endValue, double durationSeconds,
+		const TweenOptions &options = TweenOptions());
 	/// Destroys the timer and unregisters from the tween manager (without destroying itself a
 	/// second time).
 	virtual ~Tween();

@@ -157,13 +157,7 @@ Scene3DApp::~Scene3DApp() {
 	delete overlay;
 	for (ScreenLabel *label : overlayLabels)
 		delete label;
-	if (scene) {
-		// Markers read from the scene file are the reader's to delete.
-		for (SceneEntity *entity : scene->customEntities)
-			delete entity;
-		scene->customEntities.clear();
-	}
-	delete scene;
+	delete scene; // with the meshes and markers it read from the scene file
 	delete core;
 }
 

@@ -1,7 +1,7 @@
 # The engine used as a library, three ways, each building and running the first program
 # (examples/minimal) for a few frames on the current display (and, installed, a program that
-# relies on the default font and fallbacks, tests/consumer/defaults, and the gameplay checks of
-# tests/consumer/gameplay):
+# relies on the default font and fallbacks, tests/consumer/defaults, the gameplay checks of
+# tests/consumer/gameplay and the effects program tests/consumer/effects):
 #   1. installed with `cmake --install` into a scratch prefix, found with find_package(Kestrune);
 #   2. the same prefix through pkg-config (kestrune.pc);
 #   3. built from source inside another project with add_subdirectory (no GoogleTest allowed).
@@ -38,7 +38,8 @@ run("install" ${CMAKE_COMMAND} --install "${ENGINE_BUILD}" --prefix "${prefix}")
 foreach(installed include/Kestrune/Kestrune.h include/Kestrune/KesVersion.h include/Kestrune/KesSDLCore.h
     include/Kestrune/KestrunePhysics2D.h lib/libKestruneCore.a lib/libKestrunePhysics2D.a lib/libKestruneHost.a
     bin/kes-object bin/kes-view lib/cmake/Kestrune/KestruneConfig.cmake lib/cmake/Kestrune/KestruneConfigVersion.cmake
-    lib/pkgconfig/kestrune.pc)
+    lib/pkgconfig/kestrune.pc share/kestrune/materials/basicLit.mat share/kestrune/materials/basicLit.vert
+    share/kestrune/materials/basicLit.frag)
   if(NOT EXISTS "${prefix}/${installed}")
     message(FATAL_ERROR "the install has no ${installed}")
   endif()
@@ -74,6 +75,14 @@ run("build the gameplay checks" ${CMAKE_COMMAND} --build "${WORK}/gameplay")
 run("run the gameplay checks" ${CMAKE_COMMAND} -E env "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:detect_leaks=1:leak_check_at_exit=0"
   "${WORK}/gameplay/gameplay")
 message(STATUS "${run_output}")
+
+# The effects program (tests/consumer/effects): the built-in lit material, particle bursts and
+# tweens by named options, checked in the frames it draws.
+run("configure the effects program against the installed package" ${CMAKE_COMMAND}
+  -S "${SOURCE}/tests/consumer/effects" -B "${WORK}/effects" -G "${GENERATOR}" ${compilers}
+  -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON")
+run("build the effects program against the installed package" ${CMAKE_COMMAND} --build "${WORK}/effects")
+run("run the effects program built against the installed package" "${WORK}/effects/effects")
 
 # Without a display the program says so and fails instead of running invisibly.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY "${WORK}/installed/minimal" 20

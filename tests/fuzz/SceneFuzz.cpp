@@ -4,23 +4,12 @@
 #include "FuzzFiles.h"
 #include "KesCoreServices.h"
 #include "KesScene.h"
-#include "KesSceneEntity.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 using namespace Kestrune;
-
-namespace {
-
-/// Custom entities belong to whoever loaded the scene.
-void deleteCustomEntities(Scene &scene) {
-	for (SceneEntity *entity : scene.customEntities) delete entity;
-	scene.customEntities.clear();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 	// Scenes register with the services' scene manager and look up mesh materials in their
@@ -32,21 +21,18 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	const std::string path = KesFuzz::writeScratchFile("scene", data, size);
+	// What a scene loads is its own: deleted with it.
 	Scene scene;
-	scene.ownsEntities = true;
 	scene.loadScene(String(path.c_str()));
 	if (scene.entities.empty() && scene.customEntities.empty()) return 0;
 
 	const std::string again = path + ".again";
 	scene.saveScene(String(again.c_str()));
 	Scene reloaded;
-	reloaded.ownsEntities = true;
 	reloaded.loadScene(String(again.c_str()));
 	const bool same = reloaded.getNumStaticGeometry() == scene.getNumStaticGeometry() &&
 		reloaded.customEntities.size() == scene.customEntities.size() &&
 		reloaded.hasLightmaps == scene.hasLightmaps;
-	deleteCustomEntities(reloaded);
-	deleteCustomEntities(scene);
 	if (!same) __builtin_trap();
 	return 0;
 }

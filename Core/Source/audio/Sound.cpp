@@ -9,8 +9,10 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include <cctype>
 #include <cfloat>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -88,6 +90,104 @@ const char *vorbisErrorText(int code) {
 	case OV_EFAULT: return "internal decoder error";
 	default: return "unreadable Ogg stream";
 	}
+}
+
+/// Where a WAV file's sound is and how to play it.
+struct WavLayout {
+	unsigned int channels = 0;
+	unsigned int sampleRate = 0;
+	unsigned int bits = 0;
+	long dataOffset = 0;   ///< Bytes from the start of the file.
+	uint32_t dataSize = 0; ///< As declared; the file may end before.
+};
+
+uint32_t le32(const unsigned char *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
+unsigned int le16(const unsigned char *p) { return p[0] | (p[1] << 8); }
+
+/// The format code of WAVE_FORMAT_EXTENSIBLE, whose 'fmt ' chunk names the real format in a
+/// subformat GUID; PCM's GUID ends in these 14 bytes after its first two (the format code 1).
+const unsigned int kFormatPCM = 1;
+const unsigned int kFormatExtensible = 0xFFFE;
+const unsigned char kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+/// Walks the RIFF chunks of a WAV file: the 'fmt ' chunk of any size (plain PCM, or
+/// WAVE_FORMAT_EXTENSIBLE with a PCM subformat), unknown chunks skipped (with their pad byte),
+/// and the 'data' chunk wherever it is. On failure `why` says what the file lacks.
+bool readWavLayout(OSFILE *file, WavLayout &layout, String &why) {
+	unsigned char riff[12];
+	if (OSBasics::read(riff, sizeof(riff), 1, file) != 1 || std::memcmp(riff, "RIFF", 4) != 0) {
+		why = "not a WAV file (no RIFF header)";
+		return false;
+	}
+	if (std::memcmp(riff + 8, "WAVE", 4) != 0) {
+		char type[5] = {0};
+		for (int i = 0; i < 4; i++)
+			type[i] = std::isprint(riff[8 + i]) ? (char)riff[8 + i] : '?';
+		why = String("not a WAV file (a RIFF file of type '") + type + "')";
+		return false;
+	}
+	bool haveFormat = false;
+	bool haveData = false;
+	long offset = 12;
+	unsigned char header[8];
+	// The RIFF size is not trusted (writers that stream leave it wrong): chunks are read until
+	// both are found or the file ends.
+	while (!(haveFormat && haveData)) {
+		if (OSBasics::seek(file, offset, SEEK_SET) != 0 || OSBasics::read(header, sizeof(header), 1, file) != 1)
+			break;
+		const uint32_t size = le32(header + 4);
+		const long body = offset + 8;
+		if (std::memcmp(header, "fmt ", 4) == 0 && !haveFormat) {
+			unsigned char fmt[40];
+			const size_t wanted = size < sizeof(fmt) ? size : sizeof(fmt);
+			if (size < 16) {
+				why = "not a WAV file (its 'fmt ' chunk has " + String::IntToString((int)size) + " bytes, fewer than 16)";
+				return false;
+			}
+			if (OSBasics::read(fmt, wanted, 1, file) != 1) {
+				why = "not a WAV file (the file ends inside its 'fmt ' chunk)";
+				return false;
+			}
+			const unsigned int format = le16(fmt);
+			if (format == kFormatExtensible) {
+				if (size < 40) {
+					why = "not a WAV file (its WAVE_FORMAT_EXTENSIBLE 'fmt ' chunk has " +
+						String::IntToString((int)size) + " bytes, fewer than 40)";
+					return false;
+				}
+				if (le16(fmt + 24) != kFormatPCM || std::memcmp(fmt + 26, kSubformatTail, sizeof(kSubformatTail)) != 0) {
+					why = "unsupported WAV file (WAVE_FORMAT_EXTENSIBLE whose subformat is not PCM)";
+					return false;
+				}
+			} else if (format != kFormatPCM) {
+				why = "unsupported WAV file (audio format " + String::IntToString((int)format) + " is not PCM)";
+				return false;
+			}
+			layout.channels = le16(fmt + 2);
+			layout.sampleRate = le32(fmt + 4);
+			layout.bits = le16(fmt + 14);
+			haveFormat = true;
+		} else if (std::memcmp(header, "data", 4) == 0 && !haveData) {
+			layout.dataOffset = body;
+			layout.dataSize = size;
+			haveData = true;
+		}
+		// Chunks start on even offsets: an odd-sized chunk is followed by a pad byte.
+		const long long next = (long long)body + size + (size & 1);
+		if (next > LONG_MAX)
+			break;
+		offset = (long)next;
+	}
+	if (!haveFormat) {
+		why = "not a WAV file (no 'fmt ' chunk)";
+		return false;
+	}
+	if (!haveData) {
+		why = "not a WAV file (no 'data' chunk)";
+		return false;
+	}
+	return true;
 }
 
 } // namespace
@@ -170,10 +270,14 @@ void Sound::loadFile(String fileName) {
 		// Already reported.
 	} else if (extension == "wav" || extension == "WAV") {
 		buffer = loadWAV(path);
-	} else if (extension == "ogg" || extension == "OGG") {
+	} else if (extension == "ogg" || extension == "OGG" || extension == "oga" || extension == "OGA") {
+		// ".oga" is the extension for Ogg files that hold audio only.
 		buffer = loadOGG(path);
+	} else if (dot == String::npos) {
+		Logger::error("%s: cannot be played: no .wav, .ogg or .oga extension", path.c_str());
 	} else {
-		Logger::error("%s: not a WAV or Ogg Vorbis file", path.c_str());
+		Logger::error("%s: cannot be played: the extension \".%s\" is not .wav, .ogg or .oga", path.c_str(),
+			extension.c_str());
 	}
 	this->fileName = path;
 
@@ -196,37 +300,16 @@ unsigned int Sound::loadWAV(const String &path) {
 		Logger::error("%s: %s", path.c_str(), OSBasics::openError(path).c_str());
 		return 0;
 	}
-
-	// The header is a fixed layout: RIFF, size, WAVE, "fmt ", 16-byte fmt chunk, "data",
-	// size. A header cut short ends the load; a wrong tag is reported and reading goes on.
-	unsigned char header[44];
-	if (OSBasics::read(header, sizeof(header), 1, file) != 1) {
-		Logger::error("%s: not a WAV file (shorter than the 44-byte header)", path.c_str());
+	WavLayout layout;
+	String why;
+	if (!readWavLayout(file, layout, why)) {
+		Logger::error("%s: %s", path.c_str(), why.c_str());
 		OSBasics::close(file);
 		return 0;
 	}
-	if (memcmp(header, "RIFF", 4) != 0) {
-		Logger::error("%s: not a WAV file (no RIFF magic)", path.c_str());
-	}
-	if (memcmp(header + 8, "WAVE", 4) != 0) {
-		Logger::error("%s: not a WAV file (no WAVE format)", path.c_str());
-	}
-	if (memcmp(header + 12, "fmt ", 4) != 0) {
-		Logger::error("%s: not a WAV file (no 'fmt ' subchunk)", path.c_str());
-	}
-	if (readByte32(header + 16) <= 15) {
-		Logger::error("%s: not a WAV file ('fmt ' chunk too small, truncated file?)", path.c_str());
-	}
-	if (readByte16(header + 20) != 1) {
-		Logger::error("%s: unsupported WAV file (audio format is not PCM)", path.c_str());
-	}
-	unsigned int channels = readByte16(header + 22);
-	unsigned int sampleRate = readByte32(header + 24);
-	unsigned int bits = readByte16(header + 34);
-	if (memcmp(header + 36, "data", 4) != 0) {
-		Logger::error("%s: unsupported WAV layout (no data subchunk after a 16-byte 'fmt ' chunk)", path.c_str());
-	}
-	unsigned int dataSize = readByte32(header + 40);
+	const unsigned int channels = layout.channels;
+	const unsigned int sampleRate = layout.sampleRate;
+	const unsigned int bits = layout.bits;
 
 	// What OpenAL would misread or reject: anything but 8/16-bit mono/stereo at a real rate.
 	if (channels < 1 || channels > 2 || (bits != 8 && bits != 16) ||
@@ -239,10 +322,14 @@ unsigned int Sound::loadWAV(const String &path) {
 	}
 
 	// The declared size is not trusted: the buffer grows only by what was actually read.
+	const uint32_t dataSize = layout.dataSize;
 	std::vector<char> data;
 	size_t wanted = dataSize;
 	if (wanted > (size_t)INT_MAX) {
 		wanted = (size_t)INT_MAX;
+	}
+	if (OSBasics::seek(file, layout.dataOffset, SEEK_SET) != 0) {
+		wanted = 0;
 	}
 	char block[kReadBlockSize];
 	while (data.size() < wanted) {

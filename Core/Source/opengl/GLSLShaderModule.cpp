@@ -118,9 +118,22 @@ GLSLProgram *GLSLShaderModule::createGLSLProgram(const String &fileName, int typ
 	return program;
 }
 
+GLSLProgram *GLSLShaderModule::createGLSLProgramFromSource(const String &name, const String &source, int type) {
+	GLSLProgram *program = new GLSLProgram(type);
+	program->source = source;
+	program->setResourcePath(name);
+	compileGLSLProgram(program, name, source.c_str(), type);
+	programs.push_back(program);
+	return program;
+}
+
 void GLSLShaderModule::recreateGLSLProgram(GLSLProgram *program, const String &fileName, int type) {
 	if (!program)
 		return;
+	if (!program->source.empty()) {
+		compileGLSLProgram(program, fileName, program->source.c_str(), type);
+		return;
+	}
 	OSFILE *file = OSBasics::open(fileName, "r");
 	if (!file) {
 		Logger::error("%s: %s", fileName.c_str(), OSBasics::openError(fileName).c_str());
@@ -142,9 +155,12 @@ void GLSLShaderModule::recreateGLSLProgram(GLSLProgram *program, const String &f
 	size_t got = size > 0 ? OSBasics::read(text.data(), 1, (size_t)size, file) : 0;
 	text[got] = '\0';
 	OSBasics::close(file);
+	compileGLSLProgram(program, fileName, text.data(), type);
+}
 
+void GLSLShaderModule::compileGLSLProgram(GLSLProgram *program, const String &name, const char *text, int type) {
 	GLuint object = glCreateShader(type == GLSLProgram::TYPE_VERTEX ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-	const GLchar *source = text.data();
+	const GLchar *source = text;
 	glShaderSource(object, 1, &source, nullptr);
 	glCompileShader(object);
 	program->shaderObject = object;
@@ -160,7 +176,7 @@ void GLSLShaderModule::recreateGLSLProgram(GLSLProgram *program, const String &f
 		if (length > 0)
 			glGetShaderInfoLog(object, length, nullptr, message.data());
 		// The driver's message may run over several lines; each gets the log's prefix.
-		Logger::error("%s: the GLSL program does not compile: %s", fileName.c_str(), message.data());
+		Logger::error("%s: the GLSL program does not compile: %s", name.c_str(), message.data());
 	}
 }
 
@@ -334,6 +350,9 @@ bool GLSLShaderModule::applyShaderMaterial(Renderer *renderer, Material *materia
 
 	int unit = 0;
 	int shadowSlot = 0;
+	// Which shadow map (0 to 3) each spot slot's light casts into, -1 for none: shadowed spots
+	// take the maps in order, so a program needs this to pair them up.
+	std::vector<GLint> spotShadowMaps((size_t)spotCount, -1);
 	for (int i = 0; i < spotCount; i++) {
 		if (i >= renderer->numSpotLights || i >= (int)renderer->spotLights.size())
 			break;
@@ -356,11 +375,15 @@ bool GLSLShaderModule::applyShaderMaterial(Renderer *renderer, Material *materia
 				GLfloat matrix[16];
 				toFloats(info.textureMatrix, matrix);
 				glUniformMatrix4fv(glGetUniformLocation(program, matrixName), 1, GL_FALSE, matrix);
+				spotShadowMaps[(size_t)i] = shadowSlot;
 				unit++;
 			}
 			shadowSlot++;
 		}
 	}
+
+	if (spotCount > 0)
+		glUniform1iv(glGetUniformLocation(program, "spotShadowMaps"), spotCount, spotShadowMaps.data());
 
 	glPopMatrix();
 	glEnable(GL_TEXTURE_2D);
@@ -368,6 +391,9 @@ bool GLSLShaderModule::applyShaderMaterial(Renderer *renderer, Material *materia
 	GLfloat modelMatrix[16];
 	toFloats(renderer->currentModelMatrix, modelMatrix);
 	glUniformMatrix4fv(glGetUniformLocation(program, "modelMatrix"), 1, GL_FALSE, modelMatrix);
+	GLfloat cameraMatrix[16];
+	toFloats(renderer->getCameraMatrix(), cameraMatrix);
+	glUniformMatrix4fv(glGetUniformLocation(program, "cameraMatrix"), 1, GL_FALSE, cameraMatrix);
 
 	if (shader->vertexProgram) {
 		for (const GLSLProgramParam &param : shader->vertexProgram->params)

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -271,7 +272,30 @@ bool Mesh::readMeshData(OSFILE *file, const char *sourceName) {
 	return true;
 }
 
+bool Mesh::fitsFileFormat(String *why) const {
+	const unsigned int stored = verticesPerPolygonRecord(meshType);
+	for (size_t i = 0; i < polygons.size(); i++) {
+		const unsigned int count = polygons[i]->getVertexCount();
+		if (count == stored)
+			continue;
+		if (why) {
+			char text[160];
+			std::snprintf(text, sizeof(text), "polygon %zu has %u vertices, and a mesh of type %d stores %u per polygon",
+				i, count, meshType, stored);
+			*why = text;
+		}
+		return false;
+	}
+	return true;
+}
+
 bool Mesh::saveToFile(const String &fileName) {
+	// Checked before the file is opened, so an existing file is not cut short.
+	String why;
+	if (!fitsFileFormat(&why)) {
+		Logger::error("%s: the mesh is not written: %s", fileName.c_str(), why.c_str());
+		return false;
+	}
 	OSFILE *file = OSBasics::open(fileName, "wb");
 	if (!file) {
 		Logger::error("%s: cannot be opened for writing the mesh", fileName.c_str());
@@ -284,6 +308,11 @@ bool Mesh::saveToFile(const String &fileName) {
 }
 
 bool Mesh::saveToFile(OSFILE *file) {
+	String why;
+	if (!fitsFileFormat(&why)) {
+		Logger::error("A mesh is not written: %s", why.c_str());
+		return false;
+	}
 	bool ok = true;
 	auto writeBlock = [&](const unsigned char *data, size_t size) {
 		if (OSBasics::write(data, size, 1, file) != 1)
@@ -440,6 +469,7 @@ void Mesh::finishPrimitive() {
 }
 
 void Mesh::createPlane(double w, double h) {
+	meshType = MESH_QUADS;
 	double ox = -w / 2.0, oz = -h / 2.0;
 	Polygon *polygon = new Polygon();
 	polygon->addVertex(0 + ox, 0, h + oz, 0, 0);
@@ -451,6 +481,7 @@ void Mesh::createPlane(double w, double h) {
 }
 
 void Mesh::createVPlane(double w, double h) {
+	meshType = MESH_QUADS;
 	double ox = -w / 2.0, oy = -h / 2.0;
 	Polygon *polygon = new Polygon();
 	polygon->addVertex(0 + ox, 0 + oy, 0, 0, 0);
@@ -462,6 +493,7 @@ void Mesh::createVPlane(double w, double h) {
 }
 
 void Mesh::createBox(double w, double d, double h) {
+	meshType = MESH_QUADS;
 	struct Corner {
 		double x, y, z, u, v;
 	};

@@ -234,14 +234,25 @@ void ResourceManager::addShaderModule(KestruneShaderModule *module) { shaderModu
 
 Resource *ResourceManager::getResource(int type, const String &name) const {
 	Logger::info("requested %s", name.c_str());
-	for (Resource *resource : resources) {
-		if (resource->getResourceName() == name && resource->getResourceType() == type) return resource;
+	if (Resource *found = findResource(type, name)) return found;
+	if (missingResourceHandler && !askingHandler) {
+		askingHandler = true;
+		missingResourceHandler(type, name);
+		askingHandler = false;
+		if (Resource *found = findResource(type, name)) return found;
 	}
 	if (type == Resource::RESOURCE_TEXTURE && name != DEFAULT_TEXTURE) {
 		Logger::warning("Texture %s not found, using %s", name.c_str(), DEFAULT_TEXTURE);
 		return getResource(Resource::RESOURCE_TEXTURE, DEFAULT_TEXTURE);
 	}
 	Logger::info("No resource %s of type %d", name.c_str(), type);
+	return nullptr;
+}
+
+Resource *ResourceManager::findResource(int type, const String &name) const {
+	for (Resource *resource : resources) {
+		if (resource->getResourceName() == name && resource->getResourceType() == type) return resource;
+	}
 	return nullptr;
 }
 

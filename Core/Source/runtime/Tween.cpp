@@ -25,6 +25,11 @@ Tween::Tween(double *target, int easeType, double startValue, double endValue,
 		manager->addTween(this);
 }
 
+Tween::Tween(double *target, double startValue, double endValue, double durationSeconds,
+	const TweenOptions &options)
+	: Tween(target, options.easeType, startValue, endValue, durationSeconds, options.repeat,
+		  options.deleteOnComplete, options.waitSeconds) {}
+
 Tween::~Tween() {
 	tweenTimer->removeAllHandlersForListener(this);
 	delete tweenTimer;

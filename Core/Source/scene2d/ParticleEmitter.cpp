@@ -13,6 +13,7 @@
 #include "KesTimer.h"
 #include "MathPrivate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -27,6 +28,15 @@ double random01() { return static_cast<double>(std::rand()) / RAND_MAX; }
 void makeFlatCurve(BezierCurve &curve) {
 	curve.addControlPoint2dWithHandles(-0.1, 0.5, 0.0, 0.5, 0.1, 0.5);
 	curve.addControlPoint2dWithHandles(0.9, 0.5, 1.0, 0.5, 1.1, 0.5);
+}
+
+/// The curve becomes the straight line from (0, from) to (1, to): with the handles at the
+/// thirds, the height at a is from + (to − from)·a.
+void makeStraightCurve(BezierCurve &curve, double from, double to) {
+	const double third = (to - from) / 3.0;
+	curve.clearControlPoints();
+	curve.addControlPoint2dWithHandles(-1.0 / 3.0, from - third, 0.0, from, 1.0 / 3.0, from + third);
+	curve.addControlPoint2dWithHandles(2.0 / 3.0, to - third, 1.0, to, 4.0 / 3.0, to + third);
 }
 
 /// life / lifespan for a curve lookup or the noise: a NaN (from a NaN age) reads as 0.
@@ -46,8 +56,8 @@ ParticleEmitter::ParticleEmitter(const String &textureFile, Mesh *particleMesh, 
 	  perlinEnabled(false), rotationSpeed(100.0), emitterType(emitterType), particleBlendingMode(0),
 	  isScreenEmitter(false), particleMesh(particleMesh), allAtOnce(false), particleType(particleType),
 	  particleMaterial(nullptr), particleTexture(nullptr), textureFile(textureFile), emitterIsEnabled(true),
-	  motionPerlin(nullptr), numParticles(0.0), timer(nullptr), placeOnNextFrame(false),
-	  placeFrom(0) {
+	  motionPerlin(nullptr), numParticles(0.0), timer(nullptr), startColor(1.0, 1.0, 1.0, 1.0),
+	  endColor(1.0, 1.0, 1.0, 1.0), startScale(1.0), endScale(1.0), placeOnNextFrame(false), placeFrom(0) {
 	makeFlatCurve(scaleCurve);
 	makeFlatCurve(colorCurveR);
 	makeFlatCurve(colorCurveG);
@@ -120,21 +130,29 @@ void ParticleEmitter::createParticles() {
 	}
 
 	const unsigned int count = static_cast<unsigned int>(numParticles);
-	for (unsigned int i = 0; i < count; i++) {
-		Particle *particle = addPoolParticle();
-		resetParticle(particle);
-		// A continuous emitter starts with particles at random ages.
-		particle->life = random01() * particle->lifespan;
-	}
+	for (unsigned int i = 0; i < count; i++)
+		seedPoolParticle(addPoolParticle());
 	updateEmitter();
 	// The emitter is usually placed after it is built: its first frame takes the particles along.
 	placeOnNextFrame = true;
 	placeFrom = 0;
 }
 
+void ParticleEmitter::seedPoolParticle(Particle *particle) {
+	resetParticle(particle);
+	// A continuous emitter starts with particles at random ages.
+	particle->life = random01() * particle->lifespan;
+	if (emitterType == TRIGGERED_EMITTER)
+		particle->particleBody->enabled = false;
+}
+
 void ParticleEmitter::resetParticle(Particle *particle) {
-	particle->lifespan = usableLifespan(lifespan);
 	Matrix4 base = getBaseMatrix();
+	emitParticle(particle, Vector3(base[3][0], base[3][1], base[3][2]));
+}
+
+void ParticleEmitter::emitParticle(Particle *particle, const Vector3 &origin) {
+	particle->lifespan = usableLifespan(lifespan);
 	const Vector3 compoundScale = getParticleCompoundScale();
 	particle->dirVector = dirVector;
 
@@ -157,7 +175,8 @@ void ParticleEmitter::resetParticle(Particle *particle) {
 	particle->brightness = 1.0 - (2.0 * b * random01() - b);
 
 	Entity *body = particle->particleBody;
-	particle->emissionOrigin = Vector3(base[3][0], base[3][1], base[3][2]);
+	body->enabled = true;
+	particle->emissionOrigin = origin;
 	body->setPosition(particle->emissionOrigin);
 	body->Translate(offset);
 	body->rebuildTransformMatrix();
@@ -174,20 +193,23 @@ void ParticleEmitter::resetParticle(Particle *particle) {
 	}
 }
 
+void ParticleEmitter::placePendingParticles() {
+	if (!placeOnNextFrame)
+		return;
+	placeOnNextFrame = false;
+	Matrix4 base = getBaseMatrix();
+	const Vector3 origin(base[3][0], base[3][1], base[3][2]);
+	for (size_t i = placeFrom; i < particles.size(); i++) {
+		Particle *particle = particles[i];
+		particle->particleBody->Translate(origin - particle->emissionOrigin);
+		particle->emissionOrigin = origin;
+	}
+}
+
 void ParticleEmitter::updateEmitter() {
 	const double t = timer->getElapsedf();
 	const Vector3 compoundScale = getParticleCompoundScale();
-
-	if (placeOnNextFrame) {
-		placeOnNextFrame = false;
-		Matrix4 base = getBaseMatrix();
-		const Vector3 origin(base[3][0], base[3][1], base[3][2]);
-		for (size_t i = placeFrom; i < particles.size(); i++) {
-			Particle *particle = particles[i];
-			particle->particleBody->Translate(origin - particle->emissionOrigin);
-			particle->emissionOrigin = origin;
-		}
-	}
+	placePendingParticles();
 
 	for (size_t i = 0; i < particles.size() && static_cast<double>(i) < numParticles; i++) {
 		Particle *particle = particles[i];
@@ -241,8 +263,12 @@ void ParticleEmitter::updateEmitter() {
 		body->setScale(h * particleSize * compoundScale.x, h * particleSize * compoundScale.y,
 			h * particleSize * compoundScale.z);
 
-		if (particle->life > span && emitterIsEnabled && emitterType == CONTINUOUS_EMITTER)
-			resetParticle(particle);
+		if (particle->life > span) {
+			if (emitterType == TRIGGERED_EMITTER)
+				body->enabled = false;
+			else if (emitterIsEnabled)
+				resetParticle(particle);
+		}
 	}
 }
 
@@ -253,11 +279,8 @@ void ParticleEmitter::setParticleCount(int count) {
 			placeFrom = particles.size();
 		// Emitted like the first pool (otherwise they would sit at the origin of the screen for
 		// their first life), at the emitter's place on the next frame.
-		while (particles.size() < newCount) {
-			Particle *particle = addPoolParticle();
-			resetParticle(particle);
-			particle->life = random01() * particle->lifespan;
-		}
+		while (particles.size() < newCount)
+			seedPoolParticle(addPoolParticle());
 		placeOnNextFrame = true;
 	}
 	numParticles = newCount;
@@ -273,6 +296,64 @@ void ParticleEmitter::Trigger() {
 		return;
 	for (size_t i = 0; i < particles.size() && static_cast<double>(i) < numParticles; i++)
 		resetParticle(particles[i]);
+}
+
+void ParticleEmitter::burst(unsigned int count, Vector3 position) {
+	if (!emitterIsEnabled)
+		return;
+	// Particles emitted before the first frame are placed now, so they are not carried along
+	// with the emitter later as this burst would be.
+	placePendingParticles();
+	const size_t active = std::min(particles.size(), static_cast<size_t>(numParticles));
+	std::vector<size_t> order(active);
+	for (size_t i = 0; i < active; i++)
+		order[i] = i;
+	// Hidden ones first in pool order, then the shown ones oldest first for their lifespan.
+	auto age = [this](size_t i) {
+		const Particle *particle = particles[i];
+		return normalisedLife(particle->life, usableLifespan(particle->lifespan));
+	};
+	std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+		const bool hiddenA = !particles[a]->particleBody->enabled, hiddenB = !particles[b]->particleBody->enabled;
+		if (hiddenA != hiddenB)
+			return hiddenA;
+		return !hiddenA && age(a) > age(b);
+	});
+	for (size_t k = 0; k < order.size() && k < count; k++)
+		emitParticle(particles[order[k]], position);
+}
+
+void ParticleEmitter::setStartColor(Color color) {
+	startColor = color;
+	updateColorCurves();
+}
+
+void ParticleEmitter::setEndColor(Color color) {
+	endColor = color;
+	updateColorCurves();
+}
+
+void ParticleEmitter::setStartScale(double scale) {
+	startScale = scale;
+	updateScaleCurve();
+}
+
+void ParticleEmitter::setEndScale(double scale) {
+	endScale = scale;
+	updateScaleCurve();
+}
+
+void ParticleEmitter::updateColorCurves() {
+	makeStraightCurve(colorCurveR, startColor.r, endColor.r);
+	makeStraightCurve(colorCurveG, startColor.g, endColor.g);
+	makeStraightCurve(colorCurveB, startColor.b, endColor.b);
+	makeStraightCurve(colorCurveA, startColor.a, endColor.a);
+	useColorCurves = true;
+}
+
+void ParticleEmitter::updateScaleCurve() {
+	makeStraightCurve(scaleCurve, startScale, endScale);
+	useScaleCurves = true;
 }
 
 void ParticleEmitter::enableEmitter(bool val) {

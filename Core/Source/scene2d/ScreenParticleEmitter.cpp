@@ -19,6 +19,10 @@ ScreenParticleEmitter::ScreenParticleEmitter(const String &imageFile, int partic
 	createParticles();
 }
 
+ScreenParticleEmitter::ScreenParticleEmitter(const String &imageFile, const ParticleEmitterOptions &options)
+	: ScreenParticleEmitter(imageFile, options.particleType, options.emitterType, options.lifespan, options.count,
+		  options.direction, options.gravity, options.deviation, options.emitterRadius, options.particleMesh, nullptr) {}
+
 ScreenParticleEmitter::~ScreenParticleEmitter() {
 	// One pass over the children: removing the bodies one by one costs O(n²) on a large pool.
 	std::unordered_set<Entity *> bodies;
@@ -66,6 +70,10 @@ void ScreenParticleEmitter::applyClone(Entity *clone, bool deepClone, bool ignor
 		copyCurve(target->colorCurveB, colorCurveB);
 		copyCurve(target->colorCurveA, colorCurveA);
 		target->useColorCurves = useColorCurves;
+		target->startColor = startColor;
+		target->endColor = endColor;
+		target->startScale = startScale;
+		target->endScale = endScale;
 		target->setParticleBlendingMode(particleBlendingMode);
 		target->setParticleTexture(particleTexture);
 		target->width = emitterRadius.x;

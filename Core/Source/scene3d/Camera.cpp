@@ -8,9 +8,11 @@
 #include "KesResource.h"
 #include "KesResourceManager.h"
 #include "KesScene.h"
+#include "KesSceneManager.h"
 #include "KesShaderBinding.h"
 #include "KesTexture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kestrune {
@@ -29,9 +31,19 @@ Renderer *servicesRenderer() {
 Camera::Camera(Scene *parentScene)
 	: SceneEntity(), parentScene(parentScene), orthoMode(false), orthoSizeX(0), orthoSizeY(0), fov(kDefaultFOV),
 	  fovSet(false), frustumCulling(true), frustumPlanes(), exposureLevel(1.0), filterMaterial(nullptr),
-	  filterColorTarget(nullptr), filterDepthTarget(nullptr), hasFilter(false) {}
+	  filterColorTarget(nullptr), filterDepthTarget(nullptr), hasFilter(false) {
+	if (parentScene)
+		parentScene->boundCameras.push_back(this);
+}
 
 Camera::~Camera() {
+	setParentScene(nullptr);
+	// A render texture that draws through this camera draws through its scene's active camera
+	// from now on.
+	if (CoreServices::hasInstance()) {
+		if (SceneManager *manager = CoreServices::getInstance()->getSceneManager())
+			manager->forgetCamera(this);
+	}
 	for (ShaderBinding *binding : filterBindings)
 		delete binding;
 	filterBindings.clear();
@@ -43,6 +55,16 @@ Camera::~Camera() {
 		else
 			delete target;
 	}
+}
+
+void Camera::setParentScene(Scene *scene) {
+	if (parentScene) {
+		std::vector<Camera *> &bound = parentScene->boundCameras;
+		bound.erase(std::remove(bound.begin(), bound.end(), this), bound.end());
+	}
+	parentScene = scene;
+	if (parentScene)
+		parentScene->boundCameras.push_back(this);
 }
 
 void Camera::setFOV(double degrees) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 namespace Kestrune {
 
@@ -88,13 +89,30 @@ void Scene::initScene(bool isVirtual) {
 }
 
 Scene::~Scene() {
-	if (ownsEntities) {
-		for (SceneEntity *entity : entities)
+	// Whatever the scene deletes is deleted once, even when it is listed twice (a loaded mesh is
+	// also an entity).
+	std::vector<SceneEntity *> doomed = loadedEntities;
+	if (ownsEntities)
+		doomed.insert(doomed.end(), entities.begin(), entities.end());
+	std::unordered_set<SceneEntity *> deleted;
+	for (SceneEntity *entity : doomed) {
+		if (deleted.insert(entity).second)
 			delete entity;
 	}
 	entities.clear();
-	// The manager is not brought back to life for a scene that outlives the services.
-	if (SceneManager *manager = sceneManager())
+	staticGeometry.clear();
+	customEntities.clear();
+	loadedEntities.clear();
+	// Nothing that outlives the scene keeps pointing at it. The manager is not brought back to
+	// life for a scene that outlives the services.
+	SceneManager *manager = sceneManager();
+	if (manager)
+		manager->unregisterRenderTexturesOf(this);
+	std::vector<Camera *> cameras;
+	cameras.swap(boundCameras);
+	for (Camera *camera : cameras)
+		camera->setParentScene(nullptr);
+	if (manager)
 		manager->removeScene(this);
 	delete defaultCamera;
 	defaultCamera = nullptr;
@@ -103,8 +121,10 @@ Scene::~Scene() {
 
 void Scene::removeEntity(SceneEntity *entity) {
 	auto found = std::find(entities.begin(), entities.end(), entity);
-	if (found != entities.end())
+	if (found != entities.end()) {
 		entities.erase(found);
+		entityListVersion++;
+	}
 }
 
 void Scene::loadCollisionChild(SceneEntity *, bool, int) {}
@@ -112,6 +132,7 @@ void Scene::loadCollisionChild(SceneEntity *, bool, int) {}
 void Scene::addEntity(SceneEntity *entity) {
 	entity->setRenderer(servicesRenderer());
 	entities.push_back(entity);
+	entityListVersion++;
 }
 
 void Scene::addChild(SceneEntity *entity) {
@@ -183,6 +204,34 @@ SceneMesh *Scene::getStaticGeometry(int index) const {
 
 // Drawing
 
+void Scene::updateEntities() {
+	// An Update may add entities (a gun spawning a projectile) and remove or delete them (a
+	// projectile that hit). The walk follows a copy of the list as it was; once the list has
+	// changed it touches an entity only while it is still listed, and entities added during the
+	// walk are updated from the next frame on. The copy is taken out of the member for the walk,
+	// so a walk nested in an Update (another Render of this scene) gets a list of its own.
+	std::vector<SceneEntity *> walk;
+	walk.swap(updateWalk);
+	walk.assign(entities.begin(), entities.end());
+	const unsigned int startVersion = entityListVersion;
+	auto listed = [this, startVersion](SceneEntity *entity) {
+		return entityListVersion == startVersion ||
+			std::find(entities.begin(), entities.end(), entity) != entities.end();
+	};
+	for (SceneEntity *entity : walk) {
+		if (!listed(entity))
+			continue;
+		entity->Update();
+		// The Update may have removed (and deleted) the entity itself.
+		if (listed(entity))
+			entity->updateChildren();
+	}
+	walk.clear();
+	walk.swap(updateWalk);
+	for (size_t i = 0; i < entities.size(); i++)
+		entities[i]->updateEntityMatrix();
+}
+
 void Scene::Render(Camera *camera) {
 	if (!camera)
 		camera = activeCamera;
@@ -190,10 +239,7 @@ void Scene::Render(Camera *camera) {
 	if (!camera || !renderer)
 		return;
 
-	for (SceneEntity *entity : entities) {
-		entity->doUpdates();
-		entity->updateEntityMatrix();
-	}
+	updateEntities();
 	camera->rebuildTransformMatrix();
 
 	if (useClearColor)
@@ -235,7 +281,8 @@ void Scene::Render(Camera *camera) {
 	renderer->enableFog(fogEnabled);
 	renderer->setFogProperties(fogMode, fogColor, fogEnabled ? fogDensity : 0.0, fogStartDepth, fogEndDepth);
 
-	for (SceneEntity *entity : entities) {
+	for (size_t i = 0; i < entities.size(); i++) {
+		SceneEntity *entity = entities[i];
 		const double radius = entity->getBBoxRadius();
 		if (radius <= 0 || camera->isSphereInFrustrum(entity->getPosition(), radius))
 			entity->transformAndRender();
@@ -367,12 +414,15 @@ void Scene::loadScene(const String &fileName) {
 		} else if (record.type == kRecordCustom) {
 			SceneEntity *entity = record.entity.release();
 			customEntities.push_back(entity);
+			loadedEntities.push_back(entity);
 			target = entity;
 		} else if (record.type == kRecordMesh) {
 			SceneMesh *mesh = static_cast<SceneMesh *>(record.entity.release());
 			mesh->setRenderer(renderer);
 			entities.push_back(mesh);
+			entityListVersion++;
 			staticGeometry.push_back(mesh);
+			loadedEntities.push_back(mesh);
 			target = mesh;
 		}
 		if (!target)
@@ -393,6 +443,16 @@ void Scene::loadScene(const String &fileName) {
 }
 
 void Scene::saveScene(const String &fileName) {
+	// A mesh the file cannot hold would make the whole file unreadable: nothing is written
+	// (and an existing file is kept).
+	for (SceneMesh *mesh : staticGeometry) {
+		String why;
+		if (mesh->getMesh() && !mesh->getMesh()->fitsFileFormat(&why)) {
+			Logger::error("%s: the scene is not written: a static mesh cannot be stored: %s", fileName.c_str(),
+				why.c_str());
+			return;
+		}
+	}
 	OSFILE *file = OSBasics::open(fileName, "wb");
 	if (!file) {
 		Logger::error("%s: cannot be opened for writing the scene", fileName.c_str());

@@ -1,7 +1,6 @@
 #include "KesSceneLight.h"
 
 #include "KesCamera.h"
-#include "KesCore.h"
 #include "KesCoreServices.h"
 #include "KesLogger.h"
 #include "KesMesh.h"
@@ -19,8 +18,6 @@ constexpr double kDefaultCutoff = 40.0;
 /// The default spot exponent, as the renderer's light model expects it.
 constexpr double kDefaultExponent = 0.7640444436317502;
 constexpr double kDefaultShadowFOV = 60.0;
-/// The field of view the window's projection returns to after a depth pass.
-constexpr double kWindowFOV = 45.0;
 constexpr double kMarkerSize = 0.1;
 
 } // namespace
@@ -90,6 +87,11 @@ void SceneLight::renderDepthMap(Scene *scene) {
 	Renderer *renderer = CoreServices::getInstance()->getRenderer();
 	if (!renderer || !scene || !shadowCamera || !zBufferTexture)
 		return;
+	// The pass may run inside a render texture's or a camera filter's pass: whatever viewport
+	// and field of view that pass drew with are put back afterwards.
+	const int width = static_cast<int>(renderer->getViewportWidth());
+	const int height = static_cast<int>(renderer->getViewportHeight());
+	const double fov = renderer->getFOV();
 	renderer->pushMatrix();
 	renderer->loadIdentity();
 	const int size = static_cast<int>(shadowMapSize);
@@ -101,12 +103,7 @@ void SceneLight::renderDepthMap(Scene *scene) {
 	lightViewMatrix = renderer->getModelviewMatrix() * renderer->getProjectionMatrix();
 	renderer->unbindFramebuffers();
 	renderer->popMatrix();
-	int width = renderer->getXRes(), height = renderer->getYRes();
-	if (Core *core = CoreServices::getInstance()->getCore()) {
-		width = static_cast<int>(core->getXRes());
-		height = static_cast<int>(core->getYRes());
-	}
-	renderer->setViewportSizeAndFOV(width, height, kWindowFOV);
+	renderer->setViewportSizeAndFOV(width, height, fov);
 }
 
 } // namespace Kestrune

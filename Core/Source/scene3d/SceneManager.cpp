@@ -44,11 +44,34 @@ void SceneManager::unregisterRenderTexture(SceneRenderTexture *renderTexture) {
 		renderTextures.erase(found);
 }
 
+void SceneManager::unregisterRenderTexturesOf(Scene *scene) {
+	for (SceneRenderTexture *renderTexture : renderTextures) {
+		if (renderTexture->targetScene == scene) {
+			renderTexture->targetScene = nullptr;
+			renderTexture->targetCamera = nullptr;
+		}
+	}
+	renderTextures.erase(std::remove_if(renderTextures.begin(), renderTextures.end(),
+							 [](SceneRenderTexture *renderTexture) { return !renderTexture->targetScene; }),
+		renderTextures.end());
+}
+
+void SceneManager::forgetCamera(Camera *camera) {
+	for (SceneRenderTexture *renderTexture : renderTextures) {
+		if (renderTexture->targetCamera == camera)
+			renderTexture->targetCamera = nullptr;
+	}
+}
+
 void SceneManager::UpdateVirtual() {
 	Renderer *renderer = CoreServices::getInstance()->getRenderer();
 	if (!renderer)
 		return;
-	for (SceneRenderTexture *renderTexture : renderTextures) {
+	// A virtual scene's Update may delete scenes and render textures: walk a copy.
+	const std::vector<SceneRenderTexture *> current = renderTextures;
+	for (SceneRenderTexture *renderTexture : current) {
+		if (std::find(renderTextures.begin(), renderTextures.end(), renderTexture) == renderTextures.end())
+			continue;
 		Texture *target = renderTexture->getTargetTexture();
 		Scene *scene = renderTexture->getTargetScene();
 		Camera *camera = renderTexture->getTargetCamera();
@@ -56,8 +79,12 @@ void SceneManager::UpdateVirtual() {
 			continue;
 		renderer->setViewportSize(static_cast<int>(target->getWidth()), static_cast<int>(target->getHeight()));
 		renderer->loadIdentity();
-		if (scene->isVirtual())
+		if (scene->isVirtual()) {
 			scene->Update();
+			if (std::find(renderTextures.begin(), renderTextures.end(), renderTexture) == renderTextures.end())
+				continue;
+			camera = renderTexture->getTargetCamera();
+		}
 		if (camera && camera->hasFilterShader()) {
 			camera->drawFilter(target, target->getWidth(), target->getHeight(),
 				renderTexture->getFilterColorBufferTexture(), renderTexture->getFilterZBufferTexture());

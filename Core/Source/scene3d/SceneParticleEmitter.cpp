@@ -31,6 +31,10 @@ SceneParticleEmitter::SceneParticleEmitter(const String &materialName, int parti
 	createParticles();
 }
 
+SceneParticleEmitter::SceneParticleEmitter(const String &materialName, const ParticleEmitterOptions &options)
+	: SceneParticleEmitter(materialName, options.particleType, options.emitterType, options.lifespan, options.count,
+		  options.direction, options.gravity, options.deviation, options.emitterRadius, options.particleMesh) {}
+
 SceneParticleEmitter::~SceneParticleEmitter() {
 	for (Particle *particle : particles)
 		delete particle;

@@ -1,9 +1,11 @@
 #include "KesCoreServices.h"
 
+#include "BuiltInMaterials.h"
 #include "KesConfig.h"
 #include "KesCore.h"
 #include "KesCoreInput.h"
 #include "KesFontManager.h"
+#include "KesGLSLShaderModule.h"
 #include "KesInputEvent.h"
 #include "KesLogger.h"
 #include "KesMaterialManager.h"
@@ -40,6 +42,18 @@ CoreServices::CoreServices()
 	// (registered here for the input codes 0, 2, 1, 7, 8, 13, 14, 20, 22, 21), scene manager,
 	// timer manager, tween manager, sound manager, font manager.
 	resourceManager = new ResourceManager();
+	// The engine's built-in materials are made at their first use, by the GLSL module (so a
+	// program that never asks for them compiles nothing).
+	resourceManager->setMissingResourceHandler([this](int type, const String &name) {
+		if (!isBuiltInMaterial(type, name))
+			return;
+		for (KestruneModule *module : modules) {
+			if (GLSLShaderModule *glsl = dynamic_cast<GLSLShaderModule *>(module)) {
+				addBuiltInMaterials(this, glsl);
+				return;
+			}
+		}
+	});
 	config = new Config();
 	materialManager = new MaterialManager();
 	screenManager = new ScreenManager();

@@ -260,13 +260,15 @@ struct OggCase {
 	int rate;
 	double frequency;
 	double seconds;
+	const char *fileName; ///< ".oga" is the audio-only Ogg extension
 };
 
 void PrintTo(const OggCase &c, std::ostream *os) { *os << c.name; }
 
 const OggCase kOggCases[] = {
-	{"Mono44100", 1, 44100, 440.0, 0.5},
-	{"Stereo22050", 2, 22050, 550.0, 0.4},
+	{"Mono44100", 1, 44100, 440.0, 0.5, "tone.ogg"},
+	{"Stereo22050", 2, 22050, 550.0, 0.4, "tone.ogg"},
+	{"Stereo22050Oga", 2, 22050, 550.0, 0.4, "tone.oga"},
 };
 
 class SoundOggTest : public SoundTest, public ::testing::WithParamInterface<OggCase> {};
@@ -276,7 +278,7 @@ TEST_P(SoundOggTest, DecodesToTheEncodedLengthAndPlays) {
 	std::vector<int16_t> samples = makeTone(c.frequency, c.seconds, c.rate, c.channels);
 	std::string ogg = makeOgg(samples, c.channels, c.rate);
 	ASSERT_FALSE(ogg.empty());
-	std::string path = file("tone.ogg", ogg);
+	std::string path = file(c.fileName, ogg);
 
 	Recording rec;
 	ASSERT_TRUE(recordSession(
@@ -317,6 +319,31 @@ INSTANTIATE_TEST_SUITE_P(Files, SoundOggTest, ::testing::ValuesIn(kOggCases),
 
 std::string validOgg() { return makeOgg(makeTone(440.0, 0.2, 22050, 1), 1, 22050); }
 
+// Crafted RIFF files: chunks, 'fmt ' bodies and the file around them.
+
+std::string le16(unsigned v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+std::string le32(unsigned v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+
+/// One RIFF chunk: id, size, body and the pad byte that keeps the next chunk on an even offset.
+std::string chunk(const std::string &id, const std::string &body) {
+	return id + le32(unsigned(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : std::string());
+}
+
+/// The fields every 'fmt ' chunk starts with.
+std::string fmtFields(unsigned format, int channels, int rate, int bits) {
+	return le16(format) + le16(channels) + le32(rate) + le32(rate * channels * bits / 8) + le16(channels * bits / 8) +
+		le16(bits);
+}
+
+/// The 40-byte 'fmt ' chunk of WAVE_FORMAT_EXTENSIBLE; subFormat 1 is PCM, 3 IEEE float.
+std::string extensibleFmt(int channels, int rate, int bits, unsigned subFormat) {
+	const std::string guidTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
+	return fmtFields(0xFFFE, channels, rate, bits) + le16(22) + le16(bits) + le32(channels == 1 ? 0x4 : 0x3) +
+		le16(subFormat) + guidTail;
+}
+
+std::string riffWave(const std::string &chunks) { return "RIFF" + le32(unsigned(4 + chunks.size())) + "WAVE" + chunks; }
+
 std::string withField32(std::string wav, size_t at, unsigned value) {
 	for (int i = 0; i < 4; i++) wav[at + i] = char((value >> (8 * i)) & 0xFF);
 	return wav;
@@ -338,6 +365,8 @@ void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.name; }
 
 std::string goodWav() { return makeWav(pcmBytes(makeTone(440, 0.05, 22050, 2), 16), 2, 22050, 16); }
 
+std::string shortTone() { return pcmBytes(makeTone(440, 0.05, 22050, 2), 16); }
+
 const BadFileCase kBadFiles[] = {
 	{"WavZeroChannels", "bad.wav", [] { return withField16(goodWav(), 22, 0); }, "unsupported WAV format (0 channels"},
 	{"WavSixChannels", "bad.wav", [] { return withField16(goodWav(), 22, 6); }, "unsupported WAV format (6 channels"},
@@ -347,8 +376,27 @@ const BadFileCase kBadFiles[] = {
 	{"WavZeroBits", "bad.wav", [] { return withField16(goodWav(), 34, 0); }, "unsupported WAV format"},
 	{"WavTwelveBits", "bad.wav", [] { return withField16(goodWav(), 34, 12); }, "unsupported WAV format"},
 	{"WavSixtyFourBits", "bad.wav", [] { return withField16(goodWav(), 34, 64); }, "unsupported WAV format"},
-	{"WavHeaderCutShort", "bad.wav", [] { return goodWav().substr(0, 30); }, "not a WAV file (shorter than"},
-	{"WavEmptyFile", "bad.WAV", [] { return std::string(); }, "not a WAV file (shorter than"},
+	{"WavHeaderCutShort", "bad.wav", [] { return goodWav().substr(0, 30); }, "not a WAV file (the file ends inside its 'fmt ' chunk)"},
+	{"WavEmptyFile", "bad.WAV", [] { return std::string(); }, "not a WAV file (no RIFF header)"},
+	{"WavNoRiffMagic", "bad.wav", [] { return "RIFX" + goodWav().substr(4); }, "not a WAV file (no RIFF header)"},
+	{"WavNotWave", "bad.wav", [] { return goodWav().replace(8, 4, "AVI "); }, "not a WAV file (a RIFF file of type 'AVI ')"},
+	{"WavNoFmtChunk", "bad.wav", [] { return riffWave(chunk("data", shortTone())); }, "not a WAV file (no 'fmt ' chunk)"},
+	{"WavNoDataChunk", "bad.wav",
+	 [] { return riffWave(chunk("fmt ", fmtFields(1, 2, 22050, 16)) + chunk("LIST", "INFO")); },
+	 "not a WAV file (no 'data' chunk)"},
+	{"WavFmtTooSmall", "bad.wav", [] { return riffWave(chunk("fmt ", fmtFields(1, 2, 22050, 16).substr(0, 14)) + chunk("data", shortTone())); },
+	 "not a WAV file (its 'fmt ' chunk has 14 bytes, fewer than 16)"},
+	{"WavFloat", "bad.wav", [] { return riffWave(chunk("fmt ", fmtFields(3, 2, 22050, 32)) + chunk("data", shortTone())); },
+	 "unsupported WAV file (audio format 3 is not PCM)"},
+	{"WavExtensibleFloat", "bad.wav",
+	 [] { return riffWave(chunk("fmt ", extensibleFmt(2, 22050, 32, 3)) + chunk("data", shortTone())); },
+	 "unsupported WAV file (WAVE_FORMAT_EXTENSIBLE whose subformat is not PCM)"},
+	{"WavExtensibleCutShort", "bad.wav",
+	 [] { return riffWave(chunk("fmt ", extensibleFmt(2, 22050, 16, 1).substr(0, 24)) + chunk("data", shortTone())); },
+	 "not a WAV file (its WAVE_FORMAT_EXTENSIBLE 'fmt ' chunk has 24 bytes, fewer than 40)"},
+	{"WavChunkPastTheEnd", "bad.wav",
+	 [] { return riffWave(chunk("fmt ", fmtFields(1, 2, 22050, 16)) + "LIST" + le32(0x7FFFFFF0u) + "INFO"); },
+	 "not a WAV file (no 'data' chunk)"},
 	{"OggGarbage", "bad.ogg",
 	 [] {
 		 std::string junk;
@@ -361,6 +409,8 @@ const BadFileCase kBadFiles[] = {
 	{"WavBytesNamedOgg", "bad.ogg", [] { return goodWav(); }, "not an Ogg Vorbis file"},
 	{"OggSixChannels", "bad.ogg", [] { return makeOgg(makeTone(440.0, 0.05, 22050, 6), 6, 22050); },
 	 "unsupported Ogg Vorbis file (6 channels)"},
+	{"UnknownExtension", "tone.flac", [] { return goodWav(); },
+	 "cannot be played: the extension \".flac\" is not .wav, .ogg or .oga"},
 };
 
 class SoundBadFileTest : public SoundTest, public ::testing::WithParamInterface<BadFileCase> {};
@@ -461,24 +511,96 @@ TEST_F(SoundTest, WavSampleLengthsAndShortData) {
 	EXPECT_NEAR(cutFrame.getPlaybackDuration(), 0.1 - 1.0 / 10000, 1e-5);
 }
 
-TEST_F(SoundTest, WavWithLongerFmtChunkIsReportedAndStillLoads) {
-	SoundManager manager;
-	std::string pcm = pcmBytes(makeTone(440, 0.1, 10000, 1), 16);
-	std::string wav = makeWav(pcm, 1, 10000, 16);
-	// An 18-byte fmt chunk: two extra bytes before "data".
-	wav = withField32(wav, 16, 18);
-	wav.insert(36, std::string(2, '\0'));
-	std::string path = file("fmt18.wav", wav);
-	testing::internal::CaptureStderr();
-	Sound sound(path);
-	std::string log = testing::internal::GetCapturedStderr();
-	EXPECT_NE(log.find("kestrune: error: " + path +
-	                   ": unsupported WAV layout (no data subchunk after a 16-byte 'fmt ' chunk)\n"),
-	          std::string::npos)
-	    << log;
-	EXPECT_NE(sound.buffer, 0u);
-	EXPECT_GT(sound.getPlaybackDuration(), 0.0);
+// ---------------------------------------------------------------------------------------------
+// WAV files as other programs write them: the reader walks the RIFF chunks.
+
+/// `seconds` of a 440 Hz tone on the left and a 660 Hz tone on the right (or 440 Hz mono).
+std::vector<int16_t> twoTones(double seconds, int rate, int channels) {
+	std::vector<int16_t> left = makeTone(440.0, seconds, rate, 1);
+	if (channels == 1) return left;
+	std::vector<int16_t> right = makeTone(660.0, seconds, rate, 1);
+	std::vector<int16_t> both;
+	for (size_t i = 0; i < left.size(); i++) {
+		both.push_back(left[i]);
+		both.push_back(right[i]);
+	}
+	return both;
 }
+
+struct ChunkCase {
+	const char *name;
+	int channels;
+	int bits;
+	/// The whole file around the sound data.
+	std::function<std::string(const std::string &data, int channels, int rate, int bits)> wrap;
+};
+
+void PrintTo(const ChunkCase &c, std::ostream *os) { *os << c.name; }
+
+const int kChunkRate = 22050;
+const double kChunkSeconds = 3307.0 / kChunkRate; // an odd number of frames
+
+const ChunkCase kChunkCases[] = {
+	// An 18-byte 'fmt ' chunk (with its cbSize field), as many converters write.
+	{"Fmt18Bytes", 2, 16,
+	 [](const std::string &data, int channels, int rate, int bits) {
+		 return riffWave(chunk("fmt ", fmtFields(1, channels, rate, bits) + le16(0)) + chunk("data", data));
+	 }},
+	// fact and LIST (INFO text of odd length, so a pad byte follows) before the data.
+	{"FactAndListBeforeTheData", 2, 16,
+	 [](const std::string &data, int channels, int rate, int bits) {
+		 return riffWave(chunk("fmt ", fmtFields(1, channels, rate, bits)) + chunk("fact", le32(3307)) +
+			 chunk("LIST", "INFO" + chunk("ISFT", "Lavf59.27.100 (kestrune test)")) + chunk("data", data));
+	 }},
+	{"ExtensiblePcm", 2, 16,
+	 [](const std::string &data, int channels, int rate, int bits) {
+		 return riffWave(chunk("fmt ", extensibleFmt(channels, rate, bits, 1)) + chunk("data", data));
+	 }},
+	// 8-bit mono of an odd length: the data chunk's pad byte, then a chunk after the data.
+	{"OddDataThenAList", 1, 8,
+	 [](const std::string &data, int channels, int rate, int bits) {
+		 return riffWave(chunk("fmt ", fmtFields(1, channels, rate, bits)) + chunk("data", data) +
+			 chunk("LIST", "INFO" + chunk("ICMT", "after the sound")));
+	 }},
+	// The data chunk ahead of the 'fmt ' chunk.
+	{"DataBeforeFmt", 1, 16,
+	 [](const std::string &data, int channels, int rate, int bits) {
+		 return riffWave(chunk("data", data) + chunk("fmt ", fmtFields(1, channels, rate, bits)));
+	 }},
+};
+
+class SoundWavChunksTest : public SoundTest, public ::testing::WithParamInterface<ChunkCase> {};
+
+TEST_P(SoundWavChunksTest, PlaysExactlyTheDataChunk) {
+	const ChunkCase &c = GetParam();
+	const std::vector<int16_t> samples = twoTones(kChunkSeconds, kChunkRate, c.channels);
+	const std::string path = file("chunks.wav", c.wrap(pcmBytes(samples, c.bits), c.channels, kChunkRate, c.bits));
+
+	Recording rec;
+	ASSERT_TRUE(recordSession(
+		[&](SoundManager &) {
+			testing::internal::CaptureStderr();
+			Sound sound(path);
+			EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+			if (c.bits == 16) EXPECT_EQ(sound.getSampleLength(), (int)samples.size());
+			EXPECT_NEAR(sound.getPlaybackDuration(), kChunkSeconds, 1e-6);
+			sound.Play(false);
+			waitUntilStopped(sound);
+		},
+		rec));
+	std::vector<Burst> bursts = findBursts(rec, kThreshold);
+	ASSERT_EQ(bursts.size(), 1u);
+	EXPECT_NEAR(bursts[0].seconds(rec.rate), kChunkSeconds, 0.01);
+	// Left stays left: a reader that starts off by a sample swaps the channels.
+	EXPECT_NEAR(toneFrequency(rec, bursts[0], 0), 440.0, 440.0 * 0.01);
+	const double right = c.channels == 2 ? 660.0 : 440.0;
+	EXPECT_NEAR(toneFrequency(rec, bursts[0], 1), right, right * 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SoundWavChunksTest, ::testing::ValuesIn(kChunkCases),
+                         [](const ::testing::TestParamInfo<ChunkCase> &info) {
+	                         return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // The fallback clip for files that cannot be opened.

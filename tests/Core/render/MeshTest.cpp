@@ -120,21 +120,37 @@ TEST(Mesh, FileRoundTripKeepsEveryVertexField) {
 	std::remove(path.c_str());
 }
 
-TEST(Mesh, FanReadsOneVertexPerPolygonRecord) {
+// A mesh file stores no vertex count per polygon: the type says it (one for a fan). A fan of
+// one-vertex polygons round-trips; a polygon of another count is refused by the writer, since the
+// reader would take its vertices for other polygons.
+TEST(Mesh, FanStoresOneVertexPerPolygonAndLongerPolygonsAreRefused) {
 	Mesh fan(Mesh::MESH_TRIANGLE_FAN);
-	Polygon *polygon = new Polygon();
-	for (int i = 0; i < 10; i++)
+	for (int i = 0; i < 10; i++) {
+		Polygon *polygon = new Polygon();
 		polygon->addVertex(i, 2 * i, 0);
-	fan.addPolygon(polygon);
+		fan.addPolygon(polygon);
+	}
 	std::string path = tempPath("fan.mesh");
 	ASSERT_TRUE(fan.saveToFile(String(path.c_str())));
 	EXPECT_EQ(8u + 10 * 52, fileSize(path));
-
 	Mesh loaded(String(path.c_str()));
 	EXPECT_EQ(Mesh::MESH_TRIANGLE_FAN, loaded.getMeshType());
-	ASSERT_EQ(1u, loaded.getPolygonCount());
-	ASSERT_EQ(1u, loaded.getPolygon(0)->getVertexCount());
-	EXPECT_EQ(0, loaded.getPolygon(0)->getVertex(0)->x);
+	ASSERT_EQ(10u, loaded.getPolygonCount());
+	EXPECT_EQ(1u, loaded.getPolygon(9)->getVertexCount());
+	EXPECT_EQ(9, loaded.getPolygon(9)->getVertex(0)->x);
+
+	Mesh longFan(Mesh::MESH_TRIANGLE_FAN);
+	Polygon *polygon = new Polygon();
+	for (int i = 0; i < 10; i++)
+		polygon->addVertex(i, 2 * i, 0);
+	longFan.addPolygon(polygon);
+	const std::string refused = tempPath("long-fan.mesh");
+	std::remove(refused.c_str());
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(longFan.saveToFile(String(refused.c_str())));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrune: error: " + refused +
+		": the mesh is not written: polygon 0 has 10 vertices, and a mesh of type 2 stores 1 per polygon\n");
+	EXPECT_EQ(fileSize(refused), 0u);
 	std::remove(path.c_str());
 }
 

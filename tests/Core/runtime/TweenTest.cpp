@@ -166,6 +166,36 @@ TEST_F(TweenFixture, LinearTweenReachesEndAndCompletesInThatFrame) {
 	delete tween;
 }
 
+// Named options give the same tween as the long constructor; without them a tween is linear,
+// starts at once, completes and is kept.
+TEST_F(TweenFixture, OptionsGiveTheSameTweenAsTheLongConstructor) {
+	double byName = -1.0, byPosition = -1.0;
+	TweenOptions options;
+	options.easeType = Tween::EASE_INQUAD;
+	options.waitSeconds = 0.25;
+	options.repeat = true;
+	Tween named(&byName, 2.0, 10.0, 1.0, options);
+	Tween positional(&byPosition, Tween::EASE_INQUAD, 2.0, 10.0, 1.0, true, false, 0.25);
+	EXPECT_TRUE(named.repeat);
+	EXPECT_FALSE(named.deleteOnComplete);
+	for (int i = 0; i < 12; i++) {
+		frame();
+		EXPECT_EQ(byName, byPosition) << "frame " << i + 1;
+	}
+	EXPECT_GT(byName, 2.0);
+
+	double v = -1.0;
+	Tween plain(&v, 0.0, 10.0, 0.5);
+	EXPECT_EQ(0.0, v);
+	plain.addEventListener(&listener, Tween::EVENT_TWEEN_END);
+	for (int i = 0; i < 4; i++)
+		frame();
+	EXPECT_EQ(10.0, v);
+	EXPECT_TRUE(plain.isComplete());
+	ASSERT_EQ(1u, listener.codes.size());
+	EXPECT_FALSE(plain.deleteOnComplete);
+}
+
 TEST_F(TweenFixture, WaitLeavesTargetAlone) {
 	double v = -1.0;
 	Tween tween(&v, 0, 0.0, 10.0, 1.0, false, false, 0.5);

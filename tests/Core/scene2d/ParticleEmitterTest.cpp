@@ -8,6 +8,8 @@
 #include "KesScreenParticleEmitter.h"
 #include "KesScreenShape.h"
 
+#include <epoxy/gl.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,17 +35,6 @@ void makeLinearCurve(BezierCurve &curve, double y0, double y1) {
 	curve.addControlPoint2dWithHandles(2.0 / 3.0, y1 - dy, 1, y1, 4.0 / 3.0, y1 + dy);
 }
 
-/// Emitter arguments; the rest of the constructor is fixed (billboard particles, no meshes).
-struct EmitterSetup {
-	int type = ParticleEmitter::CONTINUOUS_EMITTER;
-	double lifespan = 1.0;
-	unsigned int count = 10;
-	Vector3 direction = Vector3(0, 0, 0);
-	Vector3 gravity = Vector3(0, 0, 0);
-	Vector3 deviation = Vector3(0, 0, 0);
-	Vector3 radius = Vector3(0, 0, 0);
-};
-
 /// Emitters on a test core whose clock the test moves; no renderer, so each frame the test
 /// runs the core (timers) and then the emitters' Update, as a screen would.
 class ParticleEmitterTest : public ::testing::Test {
@@ -62,10 +53,9 @@ protected:
 
 	/// A new emitter (owned by the fixture) whose timer has been started by one core frame.
 	/// A missing picture only logs: the particles are drawn untextured.
-	ScreenParticleEmitter *makeEmitter(const EmitterSetup &s, double x = 0, double y = 0) {
+	ScreenParticleEmitter *makeEmitter(const ParticleEmitterOptions &s, double x = 0, double y = 0) {
 		::testing::internal::CaptureStderr();
-		auto *emitter = new ScreenParticleEmitter("particle-missing.png", ParticleEmitter::PARTICLE_BILLBOARD, s.type,
-			s.lifespan, s.count, s.direction, s.gravity, s.deviation, s.radius, nullptr, nullptr);
+		auto *emitter = new ScreenParticleEmitter("particle-missing.png", s);
 		::testing::internal::GetCapturedStderr();
 		emitter->setPosition(x, y);
 		emitters.emplace_back(emitter);
@@ -103,11 +93,11 @@ protected:
 };
 
 TEST_F(ParticleEmitterTest, ContinuousEmitterKeepsEveryParticleLiveInsideItsEnvelope) {
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 20;
 	s.lifespan = 1.0;
 	s.direction = Vector3(0, -40, 0);
-	s.radius = Vector3(10, 10, 0);
+	s.emitterRadius = Vector3(10, 10, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 100, 200);
 	ASSERT_EQ(emitter->getNumParticles(), 20u);
 	ASSERT_EQ(emitter->getNumChildren(), 20u);
@@ -139,12 +129,12 @@ TEST_F(ParticleEmitterTest, ContinuousEmitterKeepsEveryParticleLiveInsideItsEnve
 }
 
 TEST_F(ParticleEmitterTest, SameSeedGivesTheSameParticles) {
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 8;
 	s.direction = Vector3(5, -20, 0);
 	s.gravity = Vector3(0, 10, 0);
 	s.deviation = Vector3(20, 20, 0);
-	s.radius = Vector3(30, 10, 0);
+	s.emitterRadius = Vector3(30, 10, 0);
 	auto run = [&]() {
 		std::srand(99);
 		ScreenParticleEmitter *emitter = makeEmitter(s, 50, 50);
@@ -168,11 +158,11 @@ TEST_F(ParticleEmitterTest, SameSeedGivesTheSameParticles) {
 }
 
 TEST_F(ParticleEmitterTest, EmissionStartsInsideTheBoxWithTheExactDirection) {
-	EmitterSetup s;
-	s.type = ParticleEmitter::TRIGGERED_EMITTER;
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
 	s.count = 50;
 	s.direction = Vector3(3, -7, 0);
-	s.radius = Vector3(10, 10, 0);
+	s.emitterRadius = Vector3(10, 10, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 40, 60);
 	emitter->Trigger();
 	for (unsigned int i = 0; i < 50; i++) {
@@ -201,11 +191,11 @@ class ParticleExpiryTest : public ParticleEmitterTest, public ::testing::WithPar
 
 TEST_P(ParticleExpiryTest, ExpiredParticlesAreReemittedOnlyByAnEnabledContinuousEmitter) {
 	const ExpiryCase &c = GetParam();
-	EmitterSetup s;
-	s.type = c.type;
+	ParticleEmitterOptions s;
+	s.emitterType = c.type;
 	s.count = 6;
 	s.lifespan = 0.5;
-	s.radius = Vector3(4, 4, 0);
+	s.emitterRadius = Vector3(4, 4, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 10, 10);
 	emitter->enableEmitter(c.enabled);
 	step(16);
@@ -238,13 +228,96 @@ INSTANTIATE_TEST_SUITE_P(Modes, ParticleExpiryTest,
 		ExpiryCase{"Triggered", ParticleEmitter::TRIGGERED_EMITTER, true, false}),
 	[](const ::testing::TestParamInfo<ExpiryCase> &info) { return std::string(info.param.name); });
 
+// A triggered emitter's particles are hidden until it is triggered or bursts, and again when
+// their life is over; a burst takes hidden particles first, then the oldest.
+TEST_F(ParticleEmitterTest, BurstEmitsAtThePointTakingHiddenParticlesFirst) {
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
+	s.count = 6;
+	s.lifespan = 1.0;
+	s.emitterRadius = Vector3(4, 4, 0);
+	ScreenParticleEmitter *emitter = makeEmitter(s, 10, 10);
+	auto shown = [&] {
+		std::vector<unsigned int> indices;
+		for (unsigned int i = 0; i < 6; i++)
+			if (emitter->getParticleAtIndex(i)->particleBody->enabled)
+				indices.push_back(i);
+		return indices;
+	};
+	step(16);
+	EXPECT_TRUE(shown().empty());
+
+	emitter->burst(2, Vector3(100, 50, 0));
+	ASSERT_EQ(shown(), (std::vector<unsigned int>{0, 1}));
+	for (unsigned int i : shown()) {
+		EXPECT_NEAR(bodyPosition(emitter, i).x, 100, 2.0 + kTol);
+		EXPECT_NEAR(bodyPosition(emitter, i).y, 50, 2.0 + kTol);
+		EXPECT_EQ(emitter->getParticleAtIndex(i)->life, 0.0);
+	}
+	step(600);
+	emitter->burst(3, Vector3(0, 0, 0));
+	EXPECT_EQ(shown(), (std::vector<unsigned int>{0, 1, 2, 3, 4}));
+	step(100);
+	// One hidden particle is left: the two oldest (the first burst's) make up the rest.
+	emitter->burst(3, Vector3(200, 200, 0));
+	EXPECT_EQ(shown().size(), 6u);
+	for (unsigned int i : {0u, 1u, 5u})
+		EXPECT_NEAR(bodyPosition(emitter, i).x, 200, 2.0 + kTol) << i;
+	for (unsigned int i : {2u, 3u, 4u})
+		EXPECT_NEAR(bodyPosition(emitter, i).x, 0, 2.0 + kTol) << i;
+
+	// Spent, they are hidden; a disabled emitter does not burst; no more than the pool.
+	step(1100);
+	EXPECT_TRUE(shown().empty());
+	emitter->enableEmitter(false);
+	emitter->burst(3, Vector3(0, 0, 0));
+	EXPECT_TRUE(shown().empty());
+	emitter->enableEmitter(true);
+	emitter->burst(50, Vector3(0, 0, 0));
+	EXPECT_EQ(shown().size(), 6u);
+}
+
+// Start and end colours and scales replace the curves' defaults with straight lines over the life.
+TEST_F(ParticleEmitterTest, StartAndEndColourAndScaleRunEvenlyOverTheLife) {
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
+	s.count = 1;
+	s.lifespan = 2.0;
+	ScreenParticleEmitter *emitter = makeEmitter(s);
+	emitter->setStartColor(Color(1.0, 0.0, 0.2, 1.0));
+	emitter->setEndColor(Color(0.0, 1.0, 0.2, 0.0));
+	emitter->setStartScale(3.0);
+	emitter->setEndScale(1.0);
+	EXPECT_TRUE(emitter->useColorCurves);
+	EXPECT_TRUE(emitter->useScaleCurves);
+	emitter->Trigger();
+	Entity *body = emitter->getParticleAtIndex(0)->particleBody;
+	EXPECT_NEAR(body->color.r, 1.0, 1e-3);
+	EXPECT_NEAR(body->getScale().x, 30.0, 1e-2);
+	// Updates sample the life before their own time: n = 0, 0.25, 0.5.
+	const double ns[] = {0.0, 0.25, 0.5};
+	for (double n : ns) {
+		step(500);
+		EXPECT_NEAR(body->color.r, 1.0 - n, 1e-3) << n;
+		EXPECT_NEAR(body->color.g, n, 1e-3) << n;
+		EXPECT_NEAR(body->color.b, 0.2, 1e-3) << n;
+		EXPECT_NEAR(body->color.a, 1.0 - n, 1e-3) << n;
+		EXPECT_NEAR(body->getScale().x, (3.0 - 2.0 * n) * 10, 1e-2) << n;
+	}
+	// Setting one end keeps the other.
+	emitter->setEndColor(Color(0.0, 0.0, 0.0, 1.0));
+	EXPECT_NEAR(emitter->colorCurveR.getHeightAt(0.0), 1.0, 1e-3);
+	EXPECT_NEAR(emitter->colorCurveA.getHeightAt(0.5), 1.0, 1e-3);
+	EXPECT_EQ(emitter->getStartScale(), 3.0);
+}
+
 TEST_F(ParticleEmitterTest, TriggerRestartsEveryActiveParticleAtTheEmitter) {
-	EmitterSetup s;
-	s.type = ParticleEmitter::TRIGGERED_EMITTER;
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
 	s.count = 6;
 	s.lifespan = 0.5;
 	s.direction = Vector3(0, 20, 0);
-	s.radius = Vector3(4, 4, 0);
+	s.emitterRadius = Vector3(4, 4, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 10, 10);
 	for (int i = 0; i < 4; i++) {
 		step(250);
@@ -282,7 +355,7 @@ class ParticleGravityTest : public ParticleEmitterTest, public ::testing::WithPa
 
 TEST_P(ParticleGravityTest, GravityIsSubtractedFromTheVelocity) {
 	const GravityCase &c = GetParam();
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 3;
 	s.lifespan = 100;
 	s.gravity = c.gravity;
@@ -321,8 +394,8 @@ INSTANTIATE_TEST_SUITE_P(Directions, ParticleGravityTest,
 TEST_F(ParticleEmitterTest, CurvesAreSampledOverTheNormalisedLife) {
 	for (int type : {ParticleEmitter::CONTINUOUS_EMITTER, ParticleEmitter::TRIGGERED_EMITTER}) {
 		SCOPED_TRACE(type == ParticleEmitter::CONTINUOUS_EMITTER ? "continuous" : "triggered");
-		EmitterSetup s;
-		s.type = type;
+		ParticleEmitterOptions s;
+		s.emitterType = type;
 		s.count = 1;
 		s.lifespan = 2.0;
 		ScreenParticleEmitter *emitter = makeEmitter(s, 0, 0);
@@ -357,8 +430,8 @@ TEST_F(ParticleEmitterTest, CurvesAreSampledOverTheNormalisedLife) {
 }
 
 TEST_F(ParticleEmitterTest, BrightnessScalesTheColourWithoutCurves) {
-	EmitterSetup s;
-	s.type = ParticleEmitter::TRIGGERED_EMITTER;
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
 	s.count = 40;
 	ScreenParticleEmitter *emitter = makeEmitter(s);
 	emitter->brightnessDeviation = 0.25;
@@ -387,11 +460,11 @@ class ParticleLifespanTest : public ParticleEmitterTest, public ::testing::WithP
 // A lifespan of 0 made the normalised life 0 / 0: a NaN fed to the curves and, with Perlin
 // drift, cast to an integer by the noise (undefined behaviour the sanitizer build aborts on).
 TEST_P(ParticleLifespanTest, UnusableLifespanReadsAsTheSmallestOne) {
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 12;
 	s.lifespan = GetParam().lifespan;
 	s.direction = Vector3(0, -30, 0);
-	s.radius = Vector3(6, 6, 0);
+	s.emitterRadius = Vector3(6, 6, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 20, 20);
 	emitter->useColorCurves = true;
 	emitter->useScaleCurves = true;
@@ -423,8 +496,8 @@ INSTANTIATE_TEST_SUITE_P(Values, ParticleLifespanTest,
 	[](const ::testing::TestParamInfo<LifespanCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ParticleEmitterTest, NaNAgeReadsAsTheStartOfLife) {
-	EmitterSetup s;
-	s.type = ParticleEmitter::TRIGGERED_EMITTER;
+	ParticleEmitterOptions s;
+	s.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
 	s.count = 1;
 	s.lifespan = 1.0;
 	ScreenParticleEmitter *emitter = makeEmitter(s);
@@ -438,7 +511,7 @@ TEST_F(ParticleEmitterTest, NaNAgeReadsAsTheStartOfLife) {
 }
 
 TEST_F(ParticleEmitterTest, ParticleCountGrowsHidesAndIsClamped) {
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 10;
 	s.lifespan = 1000.0;
 	ScreenParticleEmitter *emitter = makeEmitter(s, 30, 30);
@@ -490,13 +563,13 @@ TEST_F(ParticleEmitterTest, ParticleCountGrowsHidesAndIsClamped) {
 }
 
 TEST_F(ParticleEmitterTest, CloneCopiesTheParametersButNotTheParticles) {
-	EmitterSetup s;
+	ParticleEmitterOptions s;
 	s.count = 7;
 	s.lifespan = 3.0;
 	s.direction = Vector3(1, -2, 0);
 	s.gravity = Vector3(0, 4, 0);
 	s.deviation = Vector3(5, 6, 0);
-	s.radius = Vector3(20, 8, 0);
+	s.emitterRadius = Vector3(20, 8, 0);
 	ScreenParticleEmitter *emitter = makeEmitter(s, 33, 44);
 	emitter->brightnessDeviation = 0.1;
 	emitter->particleSize = 4;
@@ -521,7 +594,7 @@ TEST_F(ParticleEmitterTest, CloneCopiesTheParametersButNotTheParticles) {
 		EXPECT_EQ(clone->dirVector, s.direction);
 		EXPECT_EQ(clone->gravVector, s.gravity);
 		EXPECT_EQ(clone->deviation, s.deviation);
-		EXPECT_EQ(clone->emitterRadius, s.radius);
+		EXPECT_EQ(clone->emitterRadius, s.emitterRadius);
 		EXPECT_EQ(clone->lifespan, 3.0);
 		EXPECT_EQ(clone->brightnessDeviation, 0.1);
 		EXPECT_EQ(clone->particleSize, 4.0);
@@ -613,5 +686,102 @@ INSTANTIATE_TEST_SUITE_P(Blending, ParticleDrawTest,
 		// Additive: the background's red stays and the two particles' green adds up.
 		BlendCase{"Additive", Renderer::BLEND_ADD, 204, 128}),
 	[](const ::testing::TestParamInfo<BlendCase> &info) { return std::string(info.param.name); });
+
+// A triggered emitter in a real frame: nothing before it is triggered (its pool is made at
+// random ages, as a continuous one's is), its burst while it lives, and nothing once the
+// particles are spent, wherever they ended.
+class ParticleFrameTest : public KesTest::ScreenDrawTest {
+protected:
+	void frame(unsigned int ms) {
+		core->advanceTicks(ms);
+		renderer->BeginRender();
+		core->Update();
+	}
+	/// Pixels that are not the black clear colour in the box [x0, x1) × [y0, y1) of window
+	/// pixels from the top left (the whole window by default).
+	int litPixels(int x0 = 0, int y0 = 0, int x1 = kWidth, int y1 = kHeight) {
+		renderer->flushDrawing();
+		std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+		glPixelStorei(GL_PACK_ALIGNMENT, 1);
+		glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+		glPixelStorei(GL_PACK_ALIGNMENT, 4);
+		int lit = 0;
+		for (int y = y0; y < y1; y++) {
+			for (int x = x0; x < x1; x++) {
+				const unsigned char *p = &rgb[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 3];
+				lit += p[0] > 8 || p[1] > 8 || p[2] > 8;
+			}
+		}
+		return lit;
+	}
+	/// A white 4 × 4 picture for the particles.
+	std::string whitePicture() {
+		return writePicture("white.png", 4, 4, [](int, int) { return Color(1.0, 1.0, 1.0, 1.0); });
+	}
+};
+
+TEST_F(ParticleFrameTest, ATriggeredEmitterShowsNothingUntilTriggeredNorOnceSpent) {
+	startCore();
+	core->setTicks(1000);
+	std::srand(11);
+	auto *emitter = add(new ScreenParticleEmitter(whitePicture().c_str(), ParticleEmitter::PARTICLE_BILLBOARD,
+		ParticleEmitter::TRIGGERED_EMITTER, 0.45, 20, Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(60, 60, 0),
+		Vector3(4, 4, 0), nullptr, nullptr));
+	emitter->setPosition(64, 48);
+	for (int i = 0; i < 5; i++)
+		frame(16);
+	EXPECT_EQ(litPixels(), 0) << "drawn before the first trigger";
+
+	emitter->Trigger();
+	frame(16);
+	EXPECT_GT(litPixels(44, 28, 84, 68), 80) << "the burst around the emitter";
+	EXPECT_EQ(litPixels(), litPixels(44, 28, 84, 68));
+	// A frame a little after the lifespan, then frames up to 2.5 s: none is drawn any more.
+	frame(450);
+	frame(16);
+	EXPECT_EQ(litPixels(), 0) << "spent particles drawn";
+	for (int i = 0; i < 8; i++)
+		frame(250);
+	EXPECT_EQ(litPixels(), 0);
+
+	// Triggered again, they show again.
+	emitter->Trigger();
+	frame(16);
+	EXPECT_GT(litPixels(44, 28, 84, 68), 80);
+}
+
+
+// A burst in a real frame: one particle where it was asked for, in its start colour and at its
+// start size, nowhere else, and gone once spent.
+TEST_F(ParticleFrameTest, ABurstShowsItsParticlesAtThePointInTheirStartColourAndSize) {
+	startCore();
+	core->setTicks(1000);
+	ParticleEmitterOptions options;
+	options.emitterType = ParticleEmitter::TRIGGERED_EMITTER;
+	options.lifespan = 0.45;
+	options.count = 4;
+	auto *emitter = add(new ScreenParticleEmitter(whitePicture().c_str(), options));
+	emitter->setPosition(100, 70);
+	emitter->rotationSpeed = 0;
+	emitter->setStartColor(Color(1.0, 0.0, 0.0, 1.0));
+	emitter->setEndColor(Color(1.0, 0.0, 0.0, 0.0));
+	emitter->setStartScale(2.0);
+	emitter->setEndScale(0.5);
+	frame(16);
+	EXPECT_EQ(litPixels(), 0);
+
+	emitter->burst(1, Vector3(30, 30, 0));
+	frame(16);
+	EXPECT_TRUE(pixelNear(readPixel(30, 30), 255, 0, 0, 12)) << readPixel(30, 30);
+	// Twice the 10-unit particle size (an update scales by the life before its own time).
+	EXPECT_NEAR(litPixels(), 20 * 20, 40);
+	EXPECT_EQ(litPixels(19, 19, 42, 42), litPixels());
+	frame(200);
+	frame(100);
+	// At 0.216 s of 0.45 s: 2 − 1.5 × 0.48 = 1.28 times the particle size.
+	EXPECT_NEAR(litPixels(), 13 * 13, 40) << "shrinking towards half the particle size";
+	frame(200);
+	EXPECT_EQ(litPixels(), 0);
+}
 
 } // namespace

@@ -22,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -164,6 +166,98 @@ TEST_F(SceneFrame, TheManagerDeletesTheScenesStillRegisteredWhenTheServicesGo) {
 	EXPECT_NE(::testing::internal::GetCapturedStderr().find("Removing scene"), std::string::npos);
 }
 
+/// Counts its Updates; notes its Render like NotedSceneEntity.
+class CountedSceneEntity : public NotedSceneEntity {
+public:
+	explicit CountedSceneEntity(const char *name) : NotedSceneEntity(name) {}
+	void Update() override { updates++; }
+	int updates = 0;
+};
+
+/// On every Update adds `perUpdate` new entities to its scene (a gun firing), enough to make the
+/// scene's list grow while the scene walks it.
+class SpawningEntity : public NotedSceneEntity {
+public:
+	SpawningEntity(Scene *scene, int perUpdate) : NotedSceneEntity("spawner"), scene(scene), perUpdate(perUpdate) {}
+	void Update() override {
+		for (int i = 0; i < perUpdate; i++) {
+			spawned.emplace_back(new CountedSceneEntity("spawned"));
+			scene->addEntity(spawned.back().get());
+		}
+	}
+	Scene *scene;
+	int perUpdate;
+	std::vector<std::unique_ptr<CountedSceneEntity>> spawned;
+};
+
+/// Leaves its scene and deletes itself in its first Update (a projectile that hit).
+class VanishingEntity : public SceneEntity {
+public:
+	explicit VanishingEntity(Scene *scene) : scene(scene) {}
+	void Update() override {
+		scene->removeEntity(this);
+		delete this;
+	}
+	Scene *scene;
+};
+
+TEST_F(SceneFrame, AnEntityMayAddRemoveAndDeleteEntitiesFromItsUpdate) {
+	Scene *scene = addScene();
+	SpawningEntity gun(scene, 8);
+	CountedSceneEntity before("before"), after("after");
+	scene->addEntity(&before);
+	scene->addEntity(new VanishingEntity(scene));
+	scene->addEntity(&gun);
+	scene->addEntity(&after);
+
+	// The walk goes on over the entities that were there: the one after the vanished entity and
+	// the one after the spawner are updated; the new ones are drawn, and updated from the next
+	// frame on.
+	std::vector<std::string> drawn = frame();
+	EXPECT_EQ(before.updates, 1);
+	EXPECT_EQ(after.updates, 1);
+	ASSERT_EQ(gun.spawned.size(), 8u);
+	EXPECT_EQ(gun.spawned.front()->updates, 0);
+	EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "Render spawned"), 8);
+	EXPECT_EQ(scene->entities.size(), 3u + 8u);
+
+	drawn = frame();
+	EXPECT_EQ(after.updates, 2);
+	EXPECT_EQ(gun.spawned.front()->updates, 1);
+	EXPECT_EQ(gun.spawned.back()->updates, 0); // spawned in this frame
+	EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "Render spawned"), 16);
+	scene->entities.clear();
+}
+
+TEST_F(SceneFrame, WhatPointsAtADeletedSceneOrCameraIsLeftWithoutIt) {
+	// A render texture of a scene deleted before it, and a free camera of that scene.
+	Scene *mirror = addScene(true);
+	NotedSceneEntity reflected("mirrored");
+	mirror->addEntity(&reflected);
+	renderTextures.emplace_back(new SceneRenderTexture(mirror, mirror->getDefaultCamera(), 64, 32, false));
+	Camera spare(mirror);
+	EXPECT_EQ(frame(), (std::vector<std::string>{"bindFrameBufferTexture 64 32", "Render mirrored",
+		                   "unbindFramebuffers"}));
+	scenes.clear();
+	EXPECT_EQ(frame(), std::vector<std::string>{});
+	EXPECT_EQ(renderTextures[0]->getTargetScene(), nullptr);
+	EXPECT_EQ(renderTextures[0]->getTargetCamera(), nullptr);
+	EXPECT_EQ(spare.getParentScene(), nullptr);
+	EXPECT_TRUE(services->getSceneManager()->renderTextures.empty());
+	renderTextures.clear();
+
+	// A render texture whose camera was deleted draws through the scene's active camera.
+	Scene *monitor = addScene(true);
+	NotedSceneEntity shown("monitored");
+	monitor->addEntity(&shown);
+	Camera *watcher = new Camera(monitor);
+	renderTextures.emplace_back(new SceneRenderTexture(monitor, watcher, 32, 32, false));
+	delete watcher;
+	EXPECT_EQ(frame(), (std::vector<std::string>{"bindFrameBufferTexture 32 32", "Render monitored",
+		                   "unbindFramebuffers"}));
+	EXPECT_EQ(renderTextures[0]->getTargetCamera(), nullptr);
+}
+
 // Scene files
 
 /// Little-endian bytes for hand-built scene files.
@@ -288,8 +382,6 @@ TEST_F(SceneFile, StaticMeshesAndCustomEntitiesSurviveSavingAndLoading) {
 	EXPECT_EQ(point->getPosition().x, -4.0);
 	EXPECT_EQ(point->getEntityProp("wave"), "3");
 	EXPECT_EQ(loaded->getCustomEntityByType("spawn"), nullptr);
-	for (SceneEntity *custom : loaded->customEntities)
-		delete custom;
 }
 
 TEST_F(SceneFile, AnUnknownRecordTypeEndsItsRecordAndTheCameraRecordMovesTheDefaultCamera) {
@@ -355,6 +447,97 @@ TEST_F(SceneFile, AFileThatCannotBeReadWholeLeavesTheSceneAsItWasWithOneLine) {
 	scene->loadScene(String(path("absent.scene").c_str()));
 	EXPECT_EQ(::testing::internal::GetCapturedStderr(),
 		"kestrune: error: " + path("absent.scene") + ": no such file\n");
+}
+
+/// Counts the deletions of the entities it is attached to (as an owned child).
+class DeathNote : public Entity {
+public:
+	explicit DeathNote(int &deaths) : deaths(deaths) {}
+	~DeathNote() override { deaths++; }
+	int &deaths;
+};
+
+TEST_F(SceneFile, TheSceneDeletesWhatItLoadedWhetherItOwnsItsEntitiesOrNot) {
+	Bytes file;
+	file.header(2);
+	file.placement(0, 0, -2, 0).str("NoSuchMaterial").f64(1).f64(1).f64(1).f64(1).raw(triangleMeshBytes()).u32(0);
+	file.placement(0, 0, 0, 3).str("spawnPoint").u32(0);
+	writeFile(path("two.scene"), file.data);
+
+	for (bool owns : {false, true}) {
+		SCOPED_TRACE(owns ? "ownsEntities" : "not ownsEntities");
+		Scene *scene = addScene();
+		scene->ownsEntities = owns;
+		::testing::internal::CaptureStderr();
+		scene->loadScene(String(path("two.scene").c_str()));
+		::testing::internal::GetCapturedStderr();
+		ASSERT_EQ(scene->getNumStaticGeometry(), 1);
+		ASSERT_EQ(scene->customEntities.size(), 1u);
+		int deaths = 0;
+		for (Entity *loaded : {static_cast<Entity *>(scene->getStaticGeometry(0)), static_cast<Entity *>(scene->customEntities[0])}) {
+			loaded->ownsChildren = true;
+			loaded->addChild(new DeathNote(deaths));
+		}
+		scenes.pop_back();
+		EXPECT_EQ(deaths, 2);
+	}
+}
+
+TEST_F(SceneFile, ABoxMeshSurvivesSavingAndLoadingAndAMeshTheFileCannotHoldIsRefused) {
+	// A box built into a mesh made for triangles: the box makes it a quad mesh.
+	Mesh *box = new Mesh(Mesh::MESH_TRIANGLES);
+	box->createBox(1, 2, 3);
+	EXPECT_EQ(box->getMeshType(), Mesh::MESH_QUADS);
+	Mesh *plane = new Mesh(Mesh::MESH_TRIANGLES);
+	plane->createPlane(4, 4);
+	EXPECT_EQ(plane->getMeshType(), Mesh::MESH_QUADS);
+	SceneMesh boxEntity(box), planeEntity(plane);
+	boxEntity.setEntityProp("kind", "box");
+	Scene *saved = addScene();
+	saved->staticGeometry = {&boxEntity, &planeEntity};
+	const std::string file = path("box.scene");
+	::testing::internal::CaptureStderr();
+	saved->saveScene(String(file.c_str()));
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+	Scene *loaded = addScene();
+	::testing::internal::CaptureStderr();
+	loaded->loadScene(String(file.c_str()));
+	const std::string log = ::testing::internal::GetCapturedStderr();
+	EXPECT_EQ(log.find("error"), std::string::npos) << log;
+	ASSERT_EQ(loaded->getNumStaticGeometry(), 2);
+	Mesh *back = loaded->getStaticGeometry(0)->getMesh();
+	EXPECT_EQ(back->getMeshType(), Mesh::MESH_QUADS);
+	ASSERT_EQ(back->getPolygonCount(), 6u);
+	for (unsigned i = 0; i < 6; i++)
+		EXPECT_EQ(back->getPolygon(i)->getVertexCount(), 4u);
+	EXPECT_EQ(loaded->getStaticGeometry(0)->getEntityProp("kind"), "box");
+	EXPECT_EQ(loaded->getStaticGeometry(1)->getMesh()->getPolygonCount(), 1u);
+
+	// A quad added by hand to a triangle mesh: neither the mesh nor a scene holding it is written,
+	// each with one line, and the file written before is kept.
+	Polygon *quad = new Polygon();
+	for (int i = 0; i < 4; i++)
+		quad->addVertex(i, i % 2, 0);
+	Mesh *odd = new Mesh(Mesh::MESH_TRIANGLES);
+	odd->addPolygon(quad);
+	const std::string meshFile = path("odd.mesh");
+	::testing::internal::CaptureStderr();
+	EXPECT_FALSE(odd->saveToFile(String(meshFile.c_str())));
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestrune: error: " + meshFile +
+		": the mesh is not written: polygon 0 has 4 vertices, and a mesh of type 1 stores 3 per polygon\n");
+	EXPECT_FALSE(std::filesystem::exists(meshFile));
+
+	SceneMesh oddEntity(odd);
+	saved->staticGeometry.push_back(&oddEntity);
+	const std::string before = readFile(file);
+	::testing::internal::CaptureStderr();
+	saved->saveScene(String(file.c_str()));
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestrune: error: " + file +
+		": the scene is not written: a static mesh cannot be stored: polygon 0 has 4 vertices, and a mesh of type 1 "
+		"stores 3 per polygon\n");
+	EXPECT_EQ(readFile(file), before);
+	saved->staticGeometry.clear();
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST_F(LoadErrorTest, EachFailedLoadLogsOneErrorLineNamingTheFileAndTheCause) {
 			 EXPECT_EQ(sound.buffer, 0u);
 			 EXPECT_EQ(sound.getFileName(), path);
 		 },
-		 "sounds/x.mp3: not a WAV or Ogg Vorbis file"},
+		 "sounds/x.mp3: cannot be played: the extension \".mp3\" is not .wav, .ogg or .oga"},
 		{"missing font", "fonts/nope.ttf",
 		 [](const String &path) {
 			 Font font(path);
