@@ -108,8 +108,13 @@ void KestruneTemplateApp::checkFallbacks() {
 		Logger::error("%s: %s; a texture asked for by a name that is not there will not be drawn",
 			namedFallback.c_str(), OSBasics::openError(namedFallback).c_str());
 	// A sound file that cannot be opened plays this one: loaded once now, so a fault in it shows
-	// at start and not only when another sound fails.
-	Sound fallbackSound("default/default.wav");
+	// at start and not only when another sound fails. Missing from the data tree, the engine's own
+	// clip stands in for it.
+	const String fallbackSoundFile = "default/default.wav";
+	if (OSBasics::itemType(fallbackSoundFile) != OSFileEntry::TYPE_FILE)
+		Logger::warning("%s: %s; a sound that cannot be opened plays the engine's own clip", fallbackSoundFile.c_str(),
+			OSBasics::openError(fallbackSoundFile).c_str());
+	Sound fallbackSound(fallbackSoundFile);
 }
 
 KestruneTemplateApp::~KestruneTemplateApp() {

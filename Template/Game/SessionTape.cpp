@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -18,6 +19,18 @@
 using namespace Kestrune;
 
 namespace {
+
+/// The outcome of a recording or a replay, the result of the command the player gave: on
+/// standard output whatever the log's level.
+void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void report(const char *format, ...) {
+	va_list args;
+	va_start(args, format);
+	std::vprintf(format, args);
+	va_end(args);
+	std::printf("\n");
+	std::fflush(stdout);
+}
 
 /// A recording larger than this is not a session of play.
 const size_t MAX_RECORDING_BYTES = 256u << 20;
@@ -336,11 +349,11 @@ void SessionTape::finish(b2World *finalWorld) {
 		}
 		out = nullptr;
 		if (failure == 0 && !name.empty())
-			Logger::info("Recorded %llu frames into %s", played, name.c_str());
+			report("Recorded %llu frames into %s", played, name.c_str());
 		return;
 	}
 	if (played < frames.size() || !hasEnd) {
-		Logger::info("Replayed %llu of the %zu frames of %s%s", played, frames.size(), name.c_str(),
+		report("Replayed %llu of the %zu frames of %s%s", played, frames.size(), name.c_str(),
 			hasEnd ? "" : " (the recording was cut short)");
 		return;
 	}
@@ -360,7 +373,7 @@ void SessionTape::finish(b2World *finalWorld) {
 				world[i] + "\"");
 	}
 	if (failure == 0)
-		Logger::info("Replayed %llu frames of %s: %zu frame hashes and the final world as recorded", played,
+		report("Replayed %llu frames of %s: %zu frame hashes and the final world as recorded", played,
 			name.c_str(), hashes.size());
 }
 
