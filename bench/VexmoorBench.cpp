@@ -256,7 +256,6 @@ int recordFrames(int width, int height, const std::string &path, FloorCapture::C
 		if (record) {
 			recorder.capture.frames.emplace_back();
 			recorder.frame = &recorder.capture.frames.back();
-			recorder.frame->seed = static_cast<float>(level->noiseTime);
 			recorder.midgroundPicture = level->midgroundLayer->hasFilterShader() ? sceneTextureOf(level->midgroundLayer) : nullptr;
 			recorder.gamePicture = level->gameScreen->hasFilterShader() ? sceneTextureOf(level->gameScreen) : nullptr;
 			recorder.midgroundAmount = level->midgroundNoiseAmount;
@@ -268,6 +267,8 @@ int recordFrames(int width, int height, const std::string &path, FloorCapture::C
 		if (!app->Update())
 			return 1;
 		if (record) {
+			// The noise time the frame was drawn with: the frame's steps ran before its drawing.
+			recorder.frame->seed = static_cast<float>(app->level->noiseTime);
 			renderer->setBatchObserver(nullptr, nullptr);
 			const Kestrune::Renderer::FrameCounts counts = renderer->getFrameCounts();
 			recorder.frame->counts = {counts.drawCalls, counts.textureBinds, counts.targetBinds, counts.screenQuads};
@@ -316,7 +317,14 @@ double medianOf(std::vector<double> values) {
 	return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-int floorRun(const char *self, int width, int height, int rounds, int frames) {
+int floorRun(const char *invokedAs, int width, int height, int rounds, int frames) {
+	// The game changes into its run folder, so a relative invocation no longer names this program.
+	char exe[4096];
+	const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+	std::string selfPath = invokedAs;
+	if (length > 0)
+		selfPath.assign(exe, static_cast<size_t>(length));
+	const char *self = selfPath.c_str();
 	const std::string path = "/tmp/vexmoor-floor-" + std::to_string(getpid()) + ".frames";
 	FloorCapture::Capture capture;
 	if (recordFrames(width, height, path, capture) != 0) {
