@@ -127,6 +127,8 @@ protected:
 	bool switchCapability(unsigned int capability, bool enable, int &known);
 	/// Draws the gathered batch, if any.
 	void flushBatch();
+	/// Puts wantedBlendMode into GL when it differs from knownBlendMode. No batch may be pending.
+	void applyBlendingMode();
 	/// Whether the pushed arrays can join a batch as primitives of the mesh type (a 2D draw).
 	bool canBatch(int drawType) const;
 	/// Transforms the pushed arrays into the batch.
@@ -176,6 +178,10 @@ protected:
 
 	// Remembered GL state: -1 when unknown.
 	int knownBlendMode = -1;
+	/// The blending mode last asked for (-1: none since GL's state was forgotten). While a batch
+	/// is gathered GL keeps the batch's mode, and this one is applied when the batch is drawn, so
+	/// an entity that draws nothing (a group's root) does not split the batch of its children.
+	int wantedBlendMode = -1;
 	int knownDepthTest = -1;
 	int knownDepthWrite = -1;
 	int knownAlphaTest = -1;

@@ -171,6 +171,7 @@ void OpenGLRenderer::Resize(int newXRes, int newYRes) {
 	glLineWidth(1.0f);
 	forgetGLState();
 	knownBlendMode = BLEND_ALPHA;
+	wantedBlendMode = BLEND_ALPHA;
 	knownDepthTest = 1;
 	knownLineWidth = 1.0;
 	knownScissorRect[0] = 0;
@@ -183,6 +184,7 @@ void OpenGLRenderer::forgetGLState() {
 	modelviewLoaded = false;
 	colorKnown = false;
 	knownBlendMode = -1;
+	wantedBlendMode = -1;
 	knownDepthTest = -1;
 	knownDepthWrite = -1;
 	knownAlphaTest = -1;
@@ -655,11 +657,20 @@ void OpenGLRenderer::setBlendingMode(int blendingMode) {
 	if (blendingMode < BLEND_ALPHA || blendingMode > BLEND_MULTIPLY_ALPHA) {
 		blendingMode = BLEND_ALPHA;
 	}
-	if (knownBlendMode == blendingMode) {
+	wantedBlendMode = blendingMode;
+	// A gathered batch is drawn in its own mode; flushBatch or the next draw in another mode
+	// applies this one.
+	if (!batchIndices.empty()) {
 		return;
 	}
-	flushBatch();
-	switch (blendingMode) {
+	applyBlendingMode();
+}
+
+void OpenGLRenderer::applyBlendingMode() {
+	if (wantedBlendMode < 0 || knownBlendMode == wantedBlendMode) {
+		return;
+	}
+	switch (wantedBlendMode) {
 	case BLEND_ADD:
 		glBlendFunc(GL_SRC_ALPHA, GL_ONE);
 		break;
@@ -677,7 +688,7 @@ void OpenGLRenderer::setBlendingMode(int blendingMode) {
 		break;
 	}
 	glEnable(GL_BLEND);
-	knownBlendMode = blendingMode;
+	knownBlendMode = wantedBlendMode;
 }
 
 void OpenGLRenderer::initOSSpecific() {}
@@ -1111,7 +1122,7 @@ void OpenGLRenderer::appendToBatch(int drawType) {
 	if (count == 0) {
 		return;
 	}
-	if (batchVertices.size() + count > kBatchVertexLimit) {
+	if (batchVertices.size() + count > kBatchVertexLimit || knownBlendMode != wantedBlendMode) {
 		flushBatch();
 	}
 	if (batchVertices.empty()) {
@@ -1184,6 +1195,7 @@ void OpenGLRenderer::appendToBatch(int drawType) {
 void OpenGLRenderer::flushBatch() {
 	if (batchIndices.empty()) {
 		batchVertices.clear();
+		applyBlendingMode();
 		return;
 	}
 	// The vertices are already in eye space.
@@ -1242,6 +1254,7 @@ void OpenGLRenderer::flushBatch() {
 	batchVertices.clear();
 	batchIndices.clear();
 	batchTexture = nullptr;
+	applyBlendingMode();
 }
 
 void OpenGLRenderer::drawSpriteVertices(const SpriteVertex *vertices, size_t count) {

@@ -284,6 +284,34 @@ TEST_F(RenderBatchingTest, RunsOfOneStateBecomeOneDrawAndAChangeKeepsTheOrder) {
 	EXPECT_EQ(gl->takeGLError(), 0u);
 }
 
+// An entity that draws nothing between two draws does not split them, whatever its blend mode:
+// ten added sprites, each in a group of its own (whose root keeps the default alpha blending, as
+// a game object's root does), are one draw call and add up where they overlap, as drawn one by one.
+TEST_F(RenderBatchingTest, GroupsThatDrawNothingDoNotSplitARunOfAddedSprites) {
+	const std::string glow = writePicture("glow.png", 4, 4, [](int, int) { return Color(0.5, 0.25, 0.0, 1.0); });
+	for (bool batching : {true, false}) {
+		SCOPED_TRACE(batching ? "batched" : "unbatched");
+		renderer->setBatching(batching);
+		screen.reset();
+		entities.clear();
+		screen = std::make_unique<Screen>();
+		// Four pixels wide, two apart: inside the row every pixel is covered by two sprites.
+		for (int i = 0; i < 10; i++) {
+			ScreenEntity *group = add(new ScreenEntity());
+			group->ownsChildren = true;
+			group->setPosition(4 + 2 * i, 10);
+			ScreenImage *shot = new ScreenImage(glow.c_str());
+			shot->setBlendingMode(Renderer::BLEND_ADD);
+			group->addChild(shot);
+		}
+		drawFrame();
+		EXPECT_EQ(renderer->getDrawCallCount(), batching ? 1u : 10u);
+		EXPECT_TRUE(pixelNear(readPixel(12, 12), 255, 128, 0));
+		EXPECT_TRUE(pixelNear(readPixel(60, 12), 0, 0, 0));
+	}
+	EXPECT_EQ(gl->takeGLError(), 0u);
+}
+
 // A hundred sprites of one texture are one draw call; turned off, a hundred.
 TEST_F(RenderBatchingTest, ManySpritesOfOneTextureAreOneDrawCall) {
 	renderer->setBatching(true);
