@@ -164,6 +164,9 @@ protected:
 
 	std::vector<BatchVertex> batchVertices;
 	std::vector<unsigned short> batchIndices;
+	/// Two triangles a quad (0 1 2, 0 2 3, then the next four), as long as the longest run of
+	/// quads drawn so far: drawSpriteVertices draws filled quads as indexed triangles.
+	std::vector<unsigned int> quadIndices;
 	Texture *batchTexture = nullptr; ///< Not owned; the texture bound for the batch, or null.
 	bool batchUntextured = false; ///< Texturing was known to be off when the batch began.
 	bool batchFullAlpha = true;   ///< Every vertex of the batch has alpha 1.

@@ -1272,7 +1272,17 @@ void OpenGLRenderer::drawSpriteVertices(const SpriteVertex *vertices, size_t cou
 	glTexCoordPointer(2, GL_FLOAT, stride, &vertices->u);
 	glEnableClientState(GL_COLOR_ARRAY);
 	glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices->r);
-	glDrawArrays(primitiveFor(Mesh::MESH_QUADS, renderMode), 0, static_cast<GLsizei>(count));
+	if (renderMode == RENDER_FILLED) {
+		// As triangles: GL's quads are split into triangles by the driver at every draw.
+		const size_t indexCount = count / 4 * 6;
+		for (size_t first = quadIndices.size() / 6 * 4; quadIndices.size() < indexCount; first += 4) {
+			const unsigned int v0 = static_cast<unsigned int>(first);
+			quadIndices.insert(quadIndices.end(), {v0, v0 + 1, v0 + 2, v0, v0 + 2, v0 + 3});
+		}
+		glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, quadIndices.data());
+	} else {
+		glDrawArrays(primitiveFor(Mesh::MESH_QUADS, renderMode), 0, static_cast<GLsizei>(count));
+	}
 	glDisableClientState(GL_VERTEX_ARRAY);
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 	glDisableClientState(GL_COLOR_ARRAY);
