@@ -65,6 +65,7 @@ public:
 	/// Does nothing.
 	virtual void setRenderArrayData(RenderDataArray *array, double *data);
 	virtual void drawArrays(int drawType);
+	virtual bool cullPendingDraw(int drawType);
 	virtual void translate3D(Vector3 *position);
 	virtual void translate3D(double x, double y, double z);
 	virtual void scale3D(Vector3 *scale);
@@ -133,6 +134,9 @@ protected:
 	bool canBatch(int drawType) const;
 	/// Transforms the pushed arrays into the batch.
 	void appendToBatch(int drawType);
+	/// With the frame shortcuts on, in ortho mode: the pushed positions of a filled draw all lie
+	/// beyond one plane of the view volume, so no primitive of the draw can reach a pixel.
+	bool pendingDrawOutsideView(int drawType);
 	/// Loads the CPU model-view matrix into GL if GL holds another.
 	void syncModelview();
 	/// Sets GL's current colour to the vertex colour if it holds another.
@@ -147,6 +151,19 @@ protected:
 			windowUntouched = false;
 		}
 	}
+	/// Before a draw (or a read of depth, with force): when the frame's depth clear was left for
+	/// later and the frame is the bound target, clears the frame's depth now if the depth test
+	/// may be on (with force, whatever the test).
+	void settleFrameDepth(bool force = false) {
+		if (frameDepthPending && !currentFrameBufferTexture && (force || knownDepthTest != 0)) {
+			clearFrameDepth();
+		}
+	}
+	/// Clears the frame's depth to the clear depth, whatever the scissor box and depth mask.
+	void clearFrameDepth();
+	/// Clears the frame: colour and depth, or with the depth clear on demand colour only, the
+	/// depth clear left pending.
+	void clearFrame();
 	/// Every texel the texture gives is fully opaque, edges included.
 	static bool drawsOpaque(Texture *texture);
 	/// The frame buffer that stands for the frame: the window's (0), or the scaled frame's.
@@ -170,6 +187,9 @@ protected:
 	Texture *batchTexture = nullptr; ///< Not owned; the texture bound for the batch, or null.
 	bool batchUntextured = false; ///< Texturing was known to be off when the batch began.
 	bool batchFullAlpha = true;   ///< Every vertex of the batch has alpha 1.
+	/// The frame was cleared without its depth (see `setDepthClearOnDemand`), and its depth
+	/// clear still waits.
+	bool frameDepthPending = false;
 	/// Nothing was drawn on the frame since it was last cleared, to windowClearColor.
 	bool windowUntouched = false;
 	Color windowClearColor;
@@ -197,6 +217,10 @@ protected:
 	bool knownUnit0Active = false; ///< Texture unit 0 is the active one.
 	double knownLineWidth = -1.0;
 	int knownScissorRect[4] = {-1, -1, -1, -1};
+
+	/// GL's projection matrix as last read (column-major), while drawProjectionKnown.
+	double drawProjection[16] = {};
+	bool drawProjectionKnown = false;
 
 	/// Projection captured by `setPerspectiveMode`.
 	double sceneProjectionMatrix[16];

@@ -198,10 +198,28 @@ public:
 	/// drawn on it since the last clear; a one-pass screen shader samples its window-sized
 	/// picture at texel centres with nearest filtering; a screen that asks for it
 	/// (`Screen::skipEmptyFilter`) skips its shader passes in a frame where its tree drew
-	/// nothing. The frames are the same either way. On unless the environment variable
+	/// nothing; a screen mesh wholly outside the view is not drawn (`cullPendingDraw`). The
+	/// frames are the same either way. On unless the environment variable
 	/// KES_RENDER_SHORTCUTS is "0" or "off" when the renderer is made.
 	virtual void setFrameShortcuts(bool enable) { frameShortcuts = enable; }
 	bool hasFrameShortcuts() const { return frameShortcuts; }
+	/// Off (the default): every clear of the frame clears its depth too. On: the frame is
+	/// cleared without its depth, and the depth clear is made when the renderer first draws into
+	/// the frame with the depth test possibly on, or reads its depth (GL reads and writes depth
+	/// only with the test on). A 2D frame then never pays for clearing its depth. Only for
+	/// programs whose drawing all goes through the renderer: GL calls made outside it that turn
+	/// the depth test on would find the previous frame's depth.
+	void setDepthClearOnDemand(bool enable) { depthClearOnDemand = enable; }
+	bool isDepthClearOnDemand() const { return depthClearOnDemand; }
+	/// With the frame shortcuts on: when the arrays pushed for a filled 2D draw of this mesh
+	/// type (Mesh::MESH_*) lie wholly beyond one edge of the view, the draw is dropped before
+	/// it changes any state (the pushed arrays are forgotten) and true is returned. An entity
+	/// that falls outside the view then neither draws nor splits the batch around it. False,
+	/// with nothing changed, for any other draw; this version always says false.
+	virtual bool cullPendingDraw(int drawType) {
+		(void)drawType;
+		return false;
+	}
 
 	/// What the renderer sent to the graphics library since `BeginRender`.
 	struct FrameCounts {
@@ -210,6 +228,7 @@ public:
 		unsigned int targetBinds = 0;    ///< Render targets bound (each is cleared).
 		unsigned int screenQuads = 0;    ///< Full-screen shader passes.
 		unsigned int unblendedBatches = 0; ///< Batches drawn without blending (opaque).
+		unsigned int culledDraws = 0;      ///< Draws dropped outside the view (`cullPendingDraw`).
 		unsigned int clears = 0;         ///< Clears of the frame (not of render targets).
 	};
 	FrameCounts getFrameCounts() const;
@@ -351,11 +370,13 @@ protected:
 	bool shadersEnabled = true;
 	bool batchingEnabled = true;
 	bool frameShortcuts = true;
+	bool depthClearOnDemand = false;
 	unsigned int drawCallCount = 0;
 	unsigned int textureBindCount = 0;
 	unsigned int targetBindCount = 0;
 	unsigned int screenQuadCount = 0;
 	unsigned int unblendedBatchCount = 0;
+	unsigned int culledDrawCount = 0;
 	unsigned int frameClearCount = 0;
 	void (*batchObserver)(const DrawnBatch &batch, void *user) = nullptr;
 	void *batchObserverUser = nullptr;

@@ -133,6 +133,8 @@ public:
 	/// renderer's frame shortcuts on). Only for a shader whose result over an empty,
 	/// transparent picture is transparent, so the passes would change no pixel: a grain or a
 	/// blur that keeps the picture's alpha, not a vignette or a fade that paints over the layer.
+	/// A screen without `updatesWhenDrawn` whose tree has no enabled, visible entity does not
+	/// even bind and clear its picture that frame.
 	bool skipEmptyFilter = false;
 	/// Held by value; does not own its children.
 	ScreenEntity rootEntity;

@@ -63,6 +63,9 @@ void KestruneTemplateApp::build(KestruneView *view, int width, int height, bool 
 	checkFallbacks();
 
 	services->getRenderer()->setTextureFilteringMode(Renderer::FILTER_NEAREST);
+	// Every layer is 2D and drawn through the renderer: the frame's depth is never used, so it
+	// is not cleared.
+	services->getRenderer()->setDepthClearOnDemand(true);
 	applyResolution();
 	// The dusk sky: the background picture's top rows, so the sky above it joins without a seam.
 	// Alpha 0: the layers drawn through screen shaders are rendered into textures cleared with

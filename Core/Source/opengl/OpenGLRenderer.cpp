@@ -158,6 +158,7 @@ void OpenGLRenderer::Resize(int newXRes, int newYRes) {
 	glMatrixMode(GL_PROJECTION);
 	glLoadIdentity();
 	gluPerspective(fov, static_cast<float>(xRes) / static_cast<float>(yRes), nearPlane, farPlane);
+	drawProjectionKnown = false;
 	glViewport(0, 0, xRes, yRes);
 	glScissor(0, 0, xRes, yRes);
 	glMatrixMode(GL_MODELVIEW);
@@ -198,6 +199,7 @@ void OpenGLRenderer::forgetGLState() {
 	knownLineWidth = -1.0;
 	knownScissorRect[0] = knownScissorRect[1] = knownScissorRect[2] = knownScissorRect[3] = -1;
 	currentTexture = nullptr;
+	drawProjectionKnown = false;
 }
 
 void OpenGLRenderer::setClippingPlanes(double newNearPlane, double newFarPlane) {
@@ -214,6 +216,7 @@ void OpenGLRenderer::resetViewport() {
 	glMatrixMode(GL_PROJECTION);
 	glLoadIdentity();
 	gluPerspective(fov, static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), nearPlane, farPlane);
+	drawProjectionKnown = false;
 	glViewport(0, 0, static_cast<GLsizei>(viewportWidth), static_cast<GLsizei>(viewportHeight));
 	glScissor(0, 0, static_cast<GLsizei>(viewportWidth), static_cast<GLsizei>(viewportHeight));
 	glMatrixMode(GL_MODELVIEW);
@@ -226,6 +229,7 @@ void OpenGLRenderer::BeginRender() {
 	targetBindCount = 0;
 	screenQuadCount = 0;
 	unblendedBatchCount = 0;
+	culledDrawCount = 0;
 	frameClearCount = 0;
 	windowUntouched = false;
 	// Under a frame height limit the frame is drawn into a target of that size.
@@ -241,9 +245,10 @@ void OpenGLRenderer::BeginRender() {
 	} else {
 		drawingScaled = false;
 	}
+	frameDepthPending = false;
 	if (doClearBuffer) {
 		setGLClearColor(clearColor);
-		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+		clearFrame();
 		frameClearCount++;
 		// The frame buffer that was bound when the frame began is the frame.
 		windowUntouched = currentFrameBufferTexture == nullptr;
@@ -260,6 +265,8 @@ void OpenGLRenderer::BeginRender() {
 
 void OpenGLRenderer::EndRender() {
 	flushBatch();
+	// The frame's depth is not kept for the next frame.
+	frameDepthPending = false;
 	// What happens between frames is not known.
 	windowUntouched = false;
 	if (drawingScaled) {
@@ -316,8 +323,29 @@ void OpenGLRenderer::clearScreen() {
 		frameClearCount++;
 		windowUntouched = true;
 		windowClearColor = clearColor;
+		clearFrame();
+		return;
 	}
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void OpenGLRenderer::clearFrame() {
+	if (depthClearOnDemand) {
+		glClear(GL_COLOR_BUFFER_BIT);
+		frameDepthPending = true;
+		return;
+	}
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	frameDepthPending = false;
+}
+
+void OpenGLRenderer::clearFrameDepth() {
+	frameDepthPending = false;
+	glPushAttrib(GL_SCISSOR_BIT | GL_DEPTH_BUFFER_BIT);
+	glDisable(GL_SCISSOR_TEST);
+	glDepthMask(GL_TRUE);
+	glClear(GL_DEPTH_BUFFER_BIT);
+	glPopAttrib();
 }
 
 void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer) {
@@ -328,6 +356,10 @@ void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer) {
 	}
 	if (depthBuffer) {
 		mask |= GL_DEPTH_BUFFER_BIT;
+		// A clear of the frame's depth is the clear that was waiting.
+		if (!currentFrameBufferTexture) {
+			frameDepthPending = false;
+		}
 	}
 	frameDrawn();
 	glClear(mask);
@@ -356,6 +388,7 @@ void OpenGLRenderer::setOrthoMode(double xSize, double ySize, bool centered) {
 	} else {
 		glOrtho(0.0, xSize, ySize, 0.0, -1.0, 1.0);
 	}
+	drawProjectionKnown = false;
 	orthoMode = true;
 	glMatrixMode(GL_MODELVIEW);
 	glLoadIdentity();
@@ -374,6 +407,7 @@ void OpenGLRenderer::_setOrthoMode(double xSize, double ySize) {
 		glOrtho(-xSize / 2.0, xSize / 2.0, -ySize / 2.0, ySize / 2.0, -farPlane, farPlane);
 		orthoMode = true;
 	}
+	drawProjectionKnown = false;
 	glGetDoublev(GL_PROJECTION_MATRIX, sceneOrthoProjectionMatrix);
 	glMatrixMode(GL_MODELVIEW);
 	glLoadIdentity();
@@ -394,6 +428,7 @@ void OpenGLRenderer::setPerspectiveMode() {
 		glMatrixMode(GL_MODELVIEW);
 		orthoMode = false;
 	}
+	drawProjectionKnown = false;
 	glLoadIdentity();
 	modelview.identity();
 	modelviewLoaded = true;
@@ -924,6 +959,7 @@ void OpenGLRenderer::drawScreenQuad(double width, double height) {
 	colorKnown = false;
 	GLfloat qx = static_cast<GLfloat>(2.0 * width / viewportWidth - 1.0);
 	GLfloat qy = static_cast<GLfloat>(2.0 * height / viewportHeight - 1.0);
+	settleFrameDepth();
 	glBegin(GL_QUADS);
 	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 	glTexCoord2f(0.0f, 1.0f);
@@ -1192,6 +1228,60 @@ void OpenGLRenderer::appendToBatch(int drawType) {
 	}
 }
 
+bool OpenGLRenderer::pendingDrawOutsideView(int drawType) {
+	if (!frameShortcuts || !orthoMode || renderMode != RENDER_FILLED) {
+		return false;
+	}
+	// Lines and points reach past their vertices by their width.
+	if (drawType != Mesh::MESH_QUADS && drawType != Mesh::MESH_TRIANGLES && drawType != Mesh::MESH_TRIANGLE_FAN) {
+		return false;
+	}
+	const RenderDataArray *positions = pendingArrays[RenderDataArray::ARRAY_POSITIONS];
+	if (!positions || positions->size != 3 || positions->count <= 0 ||
+		positions->arrayData.size() < static_cast<size_t>(positions->count) * 3) {
+		return false;
+	}
+	if (!drawProjectionKnown) {
+		glGetDoublev(GL_PROJECTION_MATRIX, drawProjection);
+		drawProjectionKnown = true;
+	}
+	// The modelview as the batch applies it, then GL's projection: a point is inside the view
+	// volume when -w <= x, y, z <= w. All points beyond one of those six planes put the whole
+	// draw (any primitive is within their hull) outside it. The comparisons are strict, so a
+	// draw that touches the view's edge is kept.
+	const Matrix4 &m = modelview;
+	const double *p = drawProjection;
+	unsigned int outside = 0x3f;
+	const float *v = positions->arrayData.data();
+	for (int i = 0; i < positions->count && outside != 0; i++, v += 3) {
+		const Vector3 eye = m.transformPoint(Vector3(v[0], v[1], v[2]));
+		const double x = p[0] * eye.x + p[4] * eye.y + p[8] * eye.z + p[12];
+		const double y = p[1] * eye.x + p[5] * eye.y + p[9] * eye.z + p[13];
+		const double z = p[2] * eye.x + p[6] * eye.y + p[10] * eye.z + p[14];
+		const double w = p[3] * eye.x + p[7] * eye.y + p[11] * eye.z + p[15];
+		unsigned int beyond = 0;
+		beyond |= x < -w ? 0x01u : 0u;
+		beyond |= x > w ? 0x02u : 0u;
+		beyond |= y < -w ? 0x04u : 0u;
+		beyond |= y > w ? 0x08u : 0u;
+		beyond |= z < -w ? 0x10u : 0u;
+		beyond |= z > w ? 0x20u : 0u;
+		outside &= beyond;
+	}
+	return outside != 0;
+}
+
+bool OpenGLRenderer::cullPendingDraw(int drawType) {
+	if (!pendingDrawOutsideView(drawType)) {
+		return false;
+	}
+	for (RenderDataArray *&array : pendingArrays) {
+		array = nullptr;
+	}
+	culledDrawCount++;
+	return true;
+}
+
 void OpenGLRenderer::flushBatch() {
 	if (batchIndices.empty()) {
 		batchVertices.clear();
@@ -1240,6 +1330,7 @@ void OpenGLRenderer::flushBatch() {
 	glTexCoordPointer(2, GL_FLOAT, stride, &v->u);
 	glEnableClientState(GL_COLOR_ARRAY);
 	glColorPointer(4, GL_FLOAT, stride, &v->r);
+	settleFrameDepth();
 	glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices.size()), GL_UNSIGNED_SHORT, batchIndices.data());
 	if (unblended) {
 		glEnable(GL_BLEND);
@@ -1272,6 +1363,7 @@ void OpenGLRenderer::drawSpriteVertices(const SpriteVertex *vertices, size_t cou
 	glTexCoordPointer(2, GL_FLOAT, stride, &vertices->u);
 	glEnableClientState(GL_COLOR_ARRAY);
 	glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices->r);
+	settleFrameDepth();
 	if (renderMode == RENDER_FILLED) {
 		// As triangles: GL's quads are split into triangles by the driver at every draw.
 		const size_t indexCount = count / 4 * 6;
@@ -1336,6 +1428,7 @@ void OpenGLRenderer::drawArrays(int drawType) {
 	for (RenderDataArray *&array : pendingArrays) {
 		array = nullptr;
 	}
+	settleFrameDepth();
 	glDrawArrays(primitiveFor(drawType, renderMode), 0, verticesToDraw);
 	drawCallCount++;
 	frameDrawn();
@@ -1389,6 +1482,7 @@ void OpenGLRenderer::drawVertexBuffer(VertexBuffer *buffer, bool enableColorBuff
 	glEnableVertexAttribArrayARB(kTangentAttribute);
 	glVertexAttribPointer(kTangentAttribute, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
 
+	settleFrameDepth();
 	glDrawArrays(primitiveFor(glBuffer->getMeshType(), renderMode), 0, glBuffer->getVertexCount());
 	drawCallCount++;
 	frameDrawn();
@@ -1446,6 +1540,7 @@ Vector3 OpenGLRenderer::Unproject(double x, double y) {
 	GLdouble winX = x;
 	GLdouble winY = viewport[3] - y;
 	GLfloat depth = 0.0f;
+	settleFrameDepth(true);
 	glReadPixels(static_cast<GLint>(winX), static_cast<GLint>(winY), 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
 
 	GLdouble px = 0, py = 0, pz = 0;

@@ -48,6 +48,7 @@ Renderer::FrameCounts Renderer::getFrameCounts() const {
 	counts.targetBinds = targetBindCount;
 	counts.screenQuads = screenQuadCount;
 	counts.unblendedBatches = unblendedBatchCount;
+	counts.culledDraws = culledDrawCount;
 	counts.clears = frameClearCount;
 	return counts;
 }

@@ -216,16 +216,41 @@ void Screen::fitFilterTargets() {
 	filterMaterial->fitRenderTargets(renderer, width, height);
 }
 
+namespace {
+
+/// Whether anything below the entity can draw: an enabled child that is visible, or whose
+/// children are drawn while it is hidden. The entity's own Render is not counted.
+bool treeMayDraw(const Entity &entity) {
+	if (!entity.enabled)
+		return false;
+	for (unsigned int i = 0; i < entity.getNumChildren(); i++) {
+		const Entity *child = entity.getChildAtIndex(i);
+		if (!child->enabled)
+			continue;
+		if (child->visible)
+			return true;
+		if (!child->visibilityAffectsChildren && treeMayDraw(*child))
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
 void Screen::drawFilter() {
 	if (!filterMaterial || !renderer)
 		return;
 	fitFilterTargets();
 
+	const bool shortcuts = renderer->hasFrameShortcuts();
+	// A tree without an enabled, visible entity draws nothing: its picture is not even bound
+	// and cleared (a window-sized clear and store for the rasteriser), as its passes are skipped.
+	if (shortcuts && skipEmptyFilter && !updatesWhenDrawn && !treeMayDraw(rootEntity))
+		return;
 	const unsigned int drawsBefore = renderer->getDrawCallCount();
 	renderer->bindFrameBufferTexture(sceneTexture);
 	Render();
 	renderer->unbindFramebuffers();
-	const bool shortcuts = renderer->hasFrameShortcuts();
 	if (shortcuts && skipEmptyFilter && renderer->getDrawCallCount() == drawsBefore)
 		return;
 

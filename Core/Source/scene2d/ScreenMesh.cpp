@@ -73,6 +73,11 @@ void ScreenMesh::Render() {
 	if (!renderer || !mesh) {
 		return;
 	}
+	// The positions first: a mesh wholly outside the view is dropped before it changes any state.
+	renderer->pushDataArrayForMesh(mesh, RenderDataArray::ARRAY_POSITIONS);
+	if (renderer->cullPendingDraw(mesh->getMeshType())) {
+		return;
+	}
 	renderer->setLineSize(lineWidth);
 	renderer->setLineSmooth(lineSmooth);
 	renderer->setTexture(texture);

@@ -116,6 +116,47 @@ TEST_F(GLTest, BeginRenderClearsToTheClearColour) {
 	EXPECT_EQ(gl->takeGLError(), static_cast<unsigned>(GL_NO_ERROR));
 }
 
+// With the depth clear on demand the frame is cleared without its depth: a frame that draws with
+// the depth test off leaves the depth of the frame before, and the first draw with the test on
+// clears it first, so a far quad is not hidden by the near quad of the frame before. Off (the
+// default), every frame starts at the clear depth.
+TEST_F(GLTest, TheDepthClearOnDemandComesBeforeTheFirstDepthTestedDraw) {
+	auto frameDepth = [&]() {
+		GLfloat depth = -1.0f;
+		glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+		return depth;
+	};
+	for (bool onDemand : {true, false}) {
+		SCOPED_TRACE(onDemand ? "on demand" : "every frame");
+		renderer->setDepthClearOnDemand(onDemand);
+		// A near quad (depth 0.25) over the whole window.
+		renderer->BeginRender();
+		renderer->setOrthoMode(0, 0, false);
+		renderer->enableDepthTest(true);
+		renderer->enableDepthWrite(true);
+		renderer->translate3D(0, 0, 0.5);
+		fillRect(renderer, 0, 0, kWidth, kHeight, 1, 0, 0);
+		renderer->EndRender();
+
+		// The next frame: 2D first, then a far quad (depth 0.75) with the test on.
+		renderer->BeginRender();
+		renderer->setOrthoMode(0, 0, false);
+		renderer->enableDepthTest(false);
+		fillRect(renderer, 0, 0, kWidth, kHeight / 2, 0, 1, 0);
+		renderer->flushDrawing();
+		EXPECT_NEAR(frameDepth(), onDemand ? 0.25f : 1.0f, 0.01f);
+		renderer->enableDepthTest(true);
+		renderer->translate3D(0, 0, -0.5);
+		fillRect(renderer, 0, kHeight / 4, kWidth, kHeight, 0, 0, 1);
+		renderer->EndRender();
+		EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 8), 0, 255, 0));
+		EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight - 2), 0, 0, 255));
+		EXPECT_NEAR(frameDepth(), 0.75f, 0.01f);
+	}
+	renderer->setDepthClearOnDemand(false);
+	EXPECT_EQ(gl->takeGLError(), static_cast<unsigned>(GL_NO_ERROR));
+}
+
 // The GL error check exists in debug builds only.
 #ifndef NDEBUG
 TEST_F(GLTest, EndRenderLogsEachKindOfGLErrorOnceAndDrainsTheQueue) {

@@ -124,6 +124,15 @@ protected:
 		emitter->setPosition(96, 60);
 		emitter->Trigger();
 		image(checker, 110, 64);
+		// Outside the view on every side, and one across its right edge; turned sprites beyond
+		// the top and the bottom edges.
+		image(checker, -30, 40);
+		image(checker, kWidth + 10, 40);
+		image(checker, kWidth - 4, 70);
+		ScreenImage *above = image(fade, 64, -20);
+		above->setRotation(45);
+		ScreenImage *below = image(fade, 64, kHeight + 20);
+		below->setRotation(-30);
 
 		for (int i = 0; i < 3; i++) {
 			core->advanceTicks(16);
@@ -227,6 +236,8 @@ TEST_F(RenderBatchingTest, TheMixedSceneIsTheSameFrameWithTheFrameShortcutsOnAnd
 	EXPECT_EQ(count, 0) << where;
 	EXPECT_EQ(counts[0].unblendedBatches, 0u);
 	EXPECT_GT(counts[1].unblendedBatches, 0u);
+	EXPECT_EQ(counts[0].culledDraws, 0u);
+	EXPECT_EQ(counts[1].culledDraws, 4u) << "the four sprites wholly outside the view";
 	EXPECT_EQ(counts[0].clears, 2u);
 	EXPECT_EQ(counts[1].clears, 1u);
 	EXPECT_EQ(counts[1].screenQuads, 1u);
@@ -309,6 +320,64 @@ TEST_F(RenderBatchingTest, GroupsThatDrawNothingDoNotSplitARunOfAddedSprites) {
 		EXPECT_TRUE(pixelNear(readPixel(12, 12), 255, 128, 0));
 		EXPECT_TRUE(pixelNear(readPixel(60, 12), 0, 0, 0));
 	}
+	EXPECT_EQ(gl->takeGLError(), 0u);
+}
+
+// With the frame shortcuts on, a sprite wholly outside the view is dropped before it changes
+// any state: a run of red sprites with green ones outside the view between them stays one draw.
+// A green sprite that reaches into the view by one pixel, on any side, or that the screen's
+// camera brings into it, is drawn and splits the run.
+TEST_F(RenderBatchingTest, SpritesOutsideTheViewAreDroppedWithoutSplittingTheBatch) {
+	const std::string red = writePicture("red.png", 4, 4, [](int, int) { return Color(1.0, 0.0, 0.0, 1.0); });
+	const std::string green = writePicture("green.png", 4, 4, [](int, int) { return Color(0.0, 1.0, 0.0, 1.0); });
+	struct Case {
+		const char *name;
+		double x, y;      ///< The green sprite's top-left corner before it is turned (its edges
+		                  ///< lie half a pixel up and left of it, on pixel centres).
+		double width;     ///< Pixels (4 tall); turned about its centre by rotation degrees.
+		double rotation;
+		double cameraX;   ///< The screen's camera position.
+		bool drawn;       ///< The green sprite reaches a pixel, at (edgeX, edgeY).
+		int edgeX, edgeY;
+	};
+	const Case cases[] = {
+		{"left", -5, 40, 4, 0, 0, false, 0, 0},
+		{"right", kWidth + 1, 40, 4, 0, 0, false, 0, 0},
+		{"above", 60, -5, 4, 0, 0, false, 0, 0},
+		{"below", 60, kHeight + 1, 4, 0, 0, false, 0, 0},
+		{"turned, still above", 60, -11, 16, 90, 0, false, 0, 0},
+		{"turned into the view from above", 60, -9, 16, 90, 0, true, 68, 0},
+		{"one pixel in on the left", -2, 40, 4, 0, 0, true, 0, 41},
+		{"one pixel in on the right", kWidth - 1, 40, 4, 0, 0, true, kWidth - 1, 41},
+		{"one pixel in at the bottom", 60, kHeight - 1, 4, 0, 0, true, 61, kHeight - 1},
+		{"brought in by the camera", kWidth + 20, 40, 4, 0, 40, true, kWidth - 19, 41},
+	};
+	for (bool shortcuts : {true, false}) {
+		renderer->setFrameShortcuts(shortcuts);
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + (shortcuts ? "" : ", shortcuts off"));
+			screen.reset();
+			entities.clear();
+			screen = std::make_unique<Screen>();
+			screen->setCameraPosition(c.cameraX, 0);
+			image(red, 10 + c.cameraX, 10);
+			ScreenImage *outside = image(green, c.x, c.y);
+			outside->setScale(c.width / 4, 1, 1);
+			outside->setRotation(c.rotation);
+			image(red, 20 + c.cameraX, 10);
+			drawFrame();
+			const Renderer::FrameCounts counts = renderer->getFrameCounts();
+			const bool dropped = shortcuts && !c.drawn;
+			EXPECT_EQ(counts.culledDraws, dropped ? 1u : 0u);
+			EXPECT_EQ(counts.drawCalls, dropped ? 1u : 3u);
+			EXPECT_TRUE(pixelNear(readPixel(11, 11), 255, 0, 0));
+			EXPECT_TRUE(pixelNear(readPixel(21, 11), 255, 0, 0));
+			if (c.drawn) {
+				EXPECT_TRUE(pixelNear(readPixel(c.edgeX, c.edgeY), 0, 255, 0));
+			}
+		}
+	}
+	renderer->setFrameShortcuts(true);
 	EXPECT_EQ(gl->takeGLError(), 0u);
 }
 

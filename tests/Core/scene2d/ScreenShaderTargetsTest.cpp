@@ -163,6 +163,45 @@ TEST_F(ScreenShaderTargets, AnEmptyScreenSkipsItsPassesOnlyWhenItAsks) {
 	screen->clearScreenShader();
 }
 
+// A screen drawn by its owner's steps (no updates when drawn) that asks to skip empty passes
+// does not even bind and clear its picture while its tree has no enabled, visible entity; with
+// one that draws nothing (outside the view) the picture is bound, and the passes still skipped.
+TEST_F(ScreenShaderTargets, AnEmptyTreeDoesNotBindItsPicture) {
+	loadMaterials();
+	screen->setScreenShader("Invert");
+	screen->skipEmptyFilter = true;
+	screen->updatesWhenDrawn = false;
+	ScreenShape *hidden = add(new ScreenShape(ScreenShape::SHAPE_RECT, 8, 8, 0, 0));
+	hidden->visible = false;
+	ScreenEntity *group = add(new ScreenEntity());
+	ScreenShape *inGroup = new ScreenShape(ScreenShape::SHAPE_RECT, 8, 8, 0, 0);
+	entities.emplace_back(inGroup);
+	group->addChild(inGroup);
+	group->enabled = false;
+	struct Case {
+		const char *name;
+		bool groupEnabled;
+		double x;
+		unsigned int targets, quads;
+	};
+	const Case cases[] = {
+		{"hidden or disabled", false, 20, 0, 0},
+		{"enabled, outside the view", true, -40, 1, 0},
+		{"enabled, in the view", true, 20, 1, 1},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		group->enabled = c.groupEnabled;
+		inGroup->setPosition(c.x, 20);
+		frames();
+		EXPECT_EQ(renderer->getFrameCounts().targetBinds, c.targets);
+		EXPECT_EQ(renderer->getFrameCounts().screenQuads, c.quads);
+		EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 2), c.quads ? 255 : 0, c.quads ? 255 : 0,
+			c.quads ? 255 : 0));
+	}
+	screen->clearScreenShader();
+}
+
 // Under a frame height limit the frame is drawn at that height (and the width the window's shape
 // gives) and scaled up to the window with nearest filtering; the limit lifted, frames are drawn
 // at the window's size again.
