@@ -369,7 +369,9 @@ TEST_F(RenderBatchingTest, SpritesOutsideTheViewAreDroppedWithoutSplittingTheBat
 			const Renderer::FrameCounts counts = renderer->getFrameCounts();
 			const bool dropped = shortcuts && !c.drawn;
 			EXPECT_EQ(counts.culledDraws, dropped ? 1u : 0u);
-			EXPECT_EQ(counts.drawCalls, dropped ? 1u : 3u);
+			// Batched, the two red sprites are one draw when nothing is drawn between them.
+			const unsigned int reds = renderer->isBatching() && dropped ? 1u : 2u;
+			EXPECT_EQ(counts.drawCalls, reds + (dropped ? 0u : 1u));
 			EXPECT_TRUE(pixelNear(readPixel(11, 11), 255, 0, 0));
 			EXPECT_TRUE(pixelNear(readPixel(21, 11), 255, 0, 0));
 			if (c.drawn) {
