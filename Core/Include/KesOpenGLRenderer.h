@@ -93,6 +93,9 @@ public:
 	virtual void clearBuffer(bool colorBuffer, bool depthBuffer);
 	virtual void drawToColorBuffer(bool enable);
 	virtual void drawScreenQuad(double width, double height);
+	virtual void beginCoverage();
+	virtual void endCoverage();
+	virtual void drawCoveredScreenQuad();
 	virtual void enableScissor(bool enable);
 	virtual void setScissorBox(Rectangle box);
 	virtual void cullFrontFaces(bool enable);
@@ -218,6 +221,22 @@ protected:
 	double knownLineWidth = -1.0;
 	int knownScissorRect[4] = {-1, -1, -1, -1};
 
+	/// Marks the tiles a batch touches (while coverage is noted).
+	void noteBatchCoverage();
+	/// A draw the coverage cannot bound: the whole view counts.
+	void noteUnboundedDraw() {
+		if (coverageNoting) {
+			coverageUnbounded = true;
+		}
+	}
+	/// Between beginCoverage and endCoverage.
+	bool coverageNoting = false;
+	/// Some noted draw could not be bounded.
+	bool coverageUnbounded = false;
+	/// One flag a tile, rows from the bottom of the view; coverageColumns by coverageRows.
+	std::vector<unsigned char> coverageTiles;
+	int coverageColumns = 0;
+	int coverageRows = 0;
 	/// GL's projection matrix as last read (column-major), while drawProjectionKnown.
 	double drawProjection[16] = {};
 	bool drawProjectionKnown = false;

@@ -162,6 +162,19 @@ public:
 	virtual void drawToColorBuffer(bool enable) = 0;
 	/// Full-screen textured quad for screen shader passes.
 	virtual void drawScreenQuad(double width, double height) = 0;
+	/// From now on the renderer notes which tiles (`kCoverageTile` pixels square) of the view its
+	/// 2D batches touch; any other draw makes the whole view count. For a pass that only needs to
+	/// run where a picture was drawn into (see `drawCoveredScreenQuad`). This version notes
+	/// nothing.
+	virtual void beginCoverage() {}
+	/// Stops noting; what was noted stays until the next `beginCoverage`.
+	virtual void endCoverage() {}
+	/// The screen pass of `drawScreenQuad` over the window's size, drawn only over the tiles the
+	/// noted draws touched (one pixel around each draw included): for a pass whose result over a
+	/// pixel nothing was drawn into changes no pixel. Each pixel it covers gets what the full
+	/// quad would give it. Nothing noted: nothing drawn. This version draws the full quad.
+	virtual void drawCoveredScreenQuad() { drawScreenQuad(getXRes(), getYRes()); }
+	static constexpr int kCoverageTile = 32;
 	virtual void enableScissor(bool enable);
 	/// Screen pixels, origin at the top left.
 	virtual void setScissorBox(Rectangle box);

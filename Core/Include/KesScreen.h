@@ -134,7 +134,9 @@ public:
 	/// transparent picture is transparent, so the passes would change no pixel: a grain or a
 	/// blur that keeps the picture's alpha, not a vignette or a fade that paints over the layer.
 	/// A screen without `updatesWhenDrawn` whose tree has no enabled, visible entity does not
-	/// even bind and clear its picture that frame.
+	/// even bind and clear its picture that frame. When the picture is cleared to a colour of
+	/// alpha 0, a one-pass shader runs only over the tiles the tree drew into
+	/// (`Renderer::drawCoveredScreenQuad`).
 	bool skipEmptyFilter = false;
 	/// Held by value; does not own its children.
 	ScreenEntity rootEntity;

@@ -959,6 +959,7 @@ void OpenGLRenderer::drawScreenQuad(double width, double height) {
 	colorKnown = false;
 	GLfloat qx = static_cast<GLfloat>(2.0 * width / viewportWidth - 1.0);
 	GLfloat qy = static_cast<GLfloat>(2.0 * height / viewportHeight - 1.0);
+	noteUnboundedDraw();
 	settleFrameDepth();
 	glBegin(GL_QUADS);
 	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -1228,6 +1229,138 @@ void OpenGLRenderer::appendToBatch(int drawType) {
 	}
 }
 
+void OpenGLRenderer::beginCoverage() {
+	flushBatch();
+	coverageNoting = true;
+	coverageUnbounded = false;
+	coverageColumns = std::max(1, static_cast<int>(std::ceil(viewportWidth / kCoverageTile)));
+	coverageRows = std::max(1, static_cast<int>(std::ceil(viewportHeight / kCoverageTile)));
+	coverageTiles.assign(static_cast<size_t>(coverageColumns) * coverageRows, 0);
+}
+
+void OpenGLRenderer::endCoverage() {
+	flushBatch();
+	coverageNoting = false;
+}
+
+void OpenGLRenderer::noteBatchCoverage() {
+	if (coverageUnbounded) {
+		return;
+	}
+	if (!drawProjectionKnown) {
+		glGetDoublev(GL_PROJECTION_MATRIX, drawProjection);
+		drawProjectionKnown = true;
+	}
+	const double *p = drawProjection;
+	const double halfWidth = viewportWidth * 0.5;
+	const double halfHeight = viewportHeight * 0.5;
+	auto toWindow = [&](const BatchVertex &v, double &x, double &y) {
+		const double cx = p[0] * v.x + p[4] * v.y + p[8] * v.z + p[12];
+		const double cy = p[1] * v.x + p[5] * v.y + p[9] * v.z + p[13];
+		const double cw = p[3] * v.x + p[7] * v.y + p[11] * v.z + p[15];
+		if (!(cw > 0.0)) {
+			return false;
+		}
+		x = (cx / cw + 1.0) * halfWidth;
+		y = (cy / cw + 1.0) * halfHeight;
+		return true;
+	};
+	const size_t triangles = batchIndices.size() / 3;
+	for (size_t t = 0; t < triangles; t++) {
+		double minX = 0, minY = 0, maxX = 0, maxY = 0;
+		for (int k = 0; k < 3; k++) {
+			double x = 0, y = 0;
+			if (!toWindow(batchVertices[batchIndices[t * 3 + k]], x, y)) {
+				coverageUnbounded = true;
+				return;
+			}
+			if (k == 0) {
+				minX = maxX = x;
+				minY = maxY = y;
+			} else {
+				minX = std::min(minX, x);
+				maxX = std::max(maxX, x);
+				minY = std::min(minY, y);
+				maxY = std::max(maxY, y);
+			}
+		}
+		// A pixel around the triangle: what a filter samples next to a drawn texel counts too.
+		const int c0 = std::max(0, static_cast<int>(std::floor((minX - 1.0) / kCoverageTile)));
+		const int c1 = std::min(coverageColumns - 1, static_cast<int>(std::floor((maxX + 1.0) / kCoverageTile)));
+		const int r0 = std::max(0, static_cast<int>(std::floor((minY - 1.0) / kCoverageTile)));
+		const int r1 = std::min(coverageRows - 1, static_cast<int>(std::floor((maxY + 1.0) / kCoverageTile)));
+		for (int r = r0; r <= r1; r++) {
+			for (int c = c0; c <= c1; c++) {
+				coverageTiles[static_cast<size_t>(r) * coverageColumns + c] = 1;
+			}
+		}
+	}
+}
+
+void OpenGLRenderer::drawCoveredScreenQuad() {
+	const double width = xRes;
+	const double height = yRes;
+	if (coverageUnbounded || coverageTiles.empty()) {
+		drawScreenQuad(width, height);
+		return;
+	}
+	setOrthoMode(0, 0, false);
+	if (frameShortcuts) {
+		switchCapability(GL_DEPTH_TEST, false, knownDepthTest);
+	}
+	drawCallCount++;
+	screenQuadCount++;
+	frameDrawn();
+	colorKnown = false;
+	settleFrameDepth();
+	// Each run of covered tiles in a row is one quad, laid out as the full quad would place the
+	// same pixels: clip space from the viewport, texture coordinates from the picture's size.
+	// Tile edges fall between pixel centres, so every covered pixel is drawn once.
+	glBegin(GL_QUADS);
+	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+	for (int r = 0; r < coverageRows; r++) {
+		const double y0 = r * kCoverageTile;
+		const double y1 = std::min(height, static_cast<double>((r + 1) * kCoverageTile));
+		if (y0 >= y1) {
+			continue;
+		}
+		for (int c = 0; c < coverageColumns;) {
+			if (!coverageTiles[static_cast<size_t>(r) * coverageColumns + c]) {
+				c++;
+				continue;
+			}
+			int end = c;
+			while (end < coverageColumns && coverageTiles[static_cast<size_t>(r) * coverageColumns + end]) {
+				end++;
+			}
+			const double x0 = c * kCoverageTile;
+			const double x1 = std::min(width, static_cast<double>(end * kCoverageTile));
+			c = end;
+			if (x0 >= x1) {
+				continue;
+			}
+			const GLfloat left = static_cast<GLfloat>(2.0 * x0 / viewportWidth - 1.0);
+			const GLfloat right = static_cast<GLfloat>(2.0 * x1 / viewportWidth - 1.0);
+			const GLfloat bottom = static_cast<GLfloat>(2.0 * y0 / viewportHeight - 1.0);
+			const GLfloat top = static_cast<GLfloat>(2.0 * y1 / viewportHeight - 1.0);
+			const GLfloat s0 = static_cast<GLfloat>(x0 / width);
+			const GLfloat s1 = static_cast<GLfloat>(x1 / width);
+			const GLfloat t0 = static_cast<GLfloat>(y0 / height);
+			const GLfloat t1 = static_cast<GLfloat>(y1 / height);
+			glTexCoord2f(s0, t1);
+			glVertex2f(left, top);
+			glTexCoord2f(s0, t0);
+			glVertex2f(left, bottom);
+			glTexCoord2f(s1, t0);
+			glVertex2f(right, bottom);
+			glTexCoord2f(s1, t1);
+			glVertex2f(right, top);
+		}
+	}
+	glEnd();
+	setPerspectiveMode();
+}
+
 bool OpenGLRenderer::pendingDrawOutsideView(int drawType) {
 	if (!frameShortcuts || !orthoMode || renderMode != RENDER_FILLED) {
 		return false;
@@ -1330,6 +1463,9 @@ void OpenGLRenderer::flushBatch() {
 	glTexCoordPointer(2, GL_FLOAT, stride, &v->u);
 	glEnableClientState(GL_COLOR_ARRAY);
 	glColorPointer(4, GL_FLOAT, stride, &v->r);
+	if (coverageNoting) {
+		noteBatchCoverage();
+	}
 	settleFrameDepth();
 	glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices.size()), GL_UNSIGNED_SHORT, batchIndices.data());
 	if (unblended) {
@@ -1363,6 +1499,7 @@ void OpenGLRenderer::drawSpriteVertices(const SpriteVertex *vertices, size_t cou
 	glTexCoordPointer(2, GL_FLOAT, stride, &vertices->u);
 	glEnableClientState(GL_COLOR_ARRAY);
 	glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices->r);
+	noteUnboundedDraw();
 	settleFrameDepth();
 	if (renderMode == RENDER_FILLED) {
 		// As triangles: GL's quads are split into triangles by the driver at every draw.
@@ -1428,6 +1565,7 @@ void OpenGLRenderer::drawArrays(int drawType) {
 	for (RenderDataArray *&array : pendingArrays) {
 		array = nullptr;
 	}
+	noteUnboundedDraw();
 	settleFrameDepth();
 	glDrawArrays(primitiveFor(drawType, renderMode), 0, verticesToDraw);
 	drawCallCount++;
@@ -1482,6 +1620,7 @@ void OpenGLRenderer::drawVertexBuffer(VertexBuffer *buffer, bool enableColorBuff
 	glEnableVertexAttribArrayARB(kTangentAttribute);
 	glVertexAttribPointer(kTangentAttribute, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
 
+	noteUnboundedDraw();
 	settleFrameDepth();
 	glDrawArrays(primitiveFor(glBuffer->getMeshType(), renderMode), 0, glBuffer->getVertexCount());
 	drawCallCount++;

@@ -247,24 +247,36 @@ void Screen::drawFilter() {
 	// and cleared (a window-sized clear and store for the rasteriser), as its passes are skipped.
 	if (shortcuts && skipEmptyFilter && !updatesWhenDrawn && !treeMayDraw(rootEntity))
 		return;
-	const unsigned int drawsBefore = renderer->getDrawCallCount();
-	renderer->bindFrameBufferTexture(sceneTexture);
-	Render();
-	renderer->unbindFramebuffers();
-	if (shortcuts && skipEmptyFilter && renderer->getDrawCallCount() == drawsBefore)
-		return;
-
 	unsigned int passes = filterMaterial->getNumShaders();
 	// One pass over a picture of the window's size: the screen quad samples every texel at its
 	// centre, where nearest filtering gives what linear filtering gives, for less work.
 	const bool texelCentres = shortcuts && passes == 1 && sceneTexture &&
 		sceneTexture->getWidth() == renderer->getXRes() && sceneTexture->getHeight() == renderer->getYRes();
+	// Such a pass over a picture that stays transparent where nothing was drawn (cleared to a
+	// colour of alpha 0) changes only the pixels drawn into: it runs over the tiles the tree's
+	// drawing touched.
+	const bool covered = texelCentres && skipEmptyFilter && renderer->clearColor.a == 0.0;
+
+	const unsigned int drawsBefore = renderer->getDrawCallCount();
+	if (covered)
+		renderer->beginCoverage();
+	renderer->bindFrameBufferTexture(sceneTexture);
+	Render();
+	renderer->unbindFramebuffers();
+	if (covered)
+		renderer->endCoverage();
+	if (shortcuts && skipEmptyFilter && renderer->getDrawCallCount() == drawsBefore)
+		return;
+
 	renderer->setTextureFiltering(sceneTexture, texelCentres ? Renderer::FILTER_NEAREST : Renderer::FILTER_LINEAR);
 	for (unsigned int i = 0; i < passes && i < filterBindings.size(); i++) {
 		renderer->applyMaterial(filterMaterial, filterBindings[i], i);
 		if (i == passes - 1) {
 			renderer->loadIdentity();
-			renderer->drawScreenQuad(renderer->getXRes(), renderer->getYRes());
+			if (covered)
+				renderer->drawCoveredScreenQuad();
+			else
+				renderer->drawScreenQuad(renderer->getXRes(), renderer->getYRes());
 		} else if (ShaderBinding *materialBinding = filterMaterial->getShaderBinding(i)) {
 			for (unsigned int j = 0; j < materialBinding->getNumOutTargetBindings(); j++) {
 				RenderTargetBinding *target = materialBinding->getOutTargetBinding(j);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -46,9 +47,18 @@ protected:
 												"void main() { gl_FragColor = texture2D(screenColorBuffer, gl_TexCoord[0].st); }\n";
 		std::ofstream(scratch / "relay/relay.frag") << "uniform sampler2D relayBuffer;\n"
 												 "void main() { gl_FragColor = texture2D(relayBuffer, gl_TexCoord[0].st); }\n";
+		// A grain that depends on the pixel and keeps the picture's transparency, as a film grain
+		// over a layer does.
+		std::ofstream(scratch / "relay/grain.frag")
+			<< "uniform sampler2D screenColorBuffer;\n"
+			   "void main() { vec4 c = texture2D(screenColorBuffer, gl_TexCoord[0].st);\n"
+			   "  vec2 p = floor(gl_FragCoord.xy);\n"
+			   "  gl_FragColor = vec4(fract(c.rgb + vec3(p.x * 0.013, p.y * 0.029, (p.x + p.y) * 0.007)), c.a); }\n";
 		std::ofstream(scratch / "relay/relay.mat")
 			<< "<library><shaders>\n"
 			   "<shader type=\"glsl\" name=\"copy\" screen=\"true\"><vp source=\"quad.vert\"/><fp source=\"copy.frag\">"
+			   "<textures><texture name=\"screenColorBuffer\"/></textures></fp></shader>\n"
+			   "<shader type=\"glsl\" name=\"grain\" screen=\"true\"><vp source=\"quad.vert\"/><fp source=\"grain.frag\">"
 			   "<textures><texture name=\"screenColorBuffer\"/></textures></fp></shader>\n"
 			   "<shader type=\"glsl\" name=\"relay\" screen=\"true\"><vp source=\"quad.vert\"/><fp source=\"relay.frag\">"
 			   "<textures><texture name=\"relayBuffer\"/></textures></fp></shader>\n"
@@ -57,7 +67,8 @@ protected:
 			   "<shader name=\"copy\"><targettextures><targettexture id=\"relay\" mode=\"out\"/></targettextures></shader>\n"
 			   "<shader name=\"relay\"><targettextures><targettexture id=\"relay\" name=\"relayBuffer\" mode=\"in\"/>"
 			   "</targettextures></shader>\n"
-			   "</material></materials></library>\n";
+			   "</material>\n"
+			   "<material name=\"Grain\"><shader name=\"grain\"/></material></materials></library>\n";
 		::testing::internal::CaptureStderr();
 		services->getResourceManager()->addArchive((std::string(KES_TEST_DATA_DIR) + "/screens").c_str());
 		services->getResourceManager()->addDirResource("invert", false);
@@ -160,6 +171,66 @@ TEST_F(ScreenShaderTargets, AnEmptyScreenSkipsItsPassesOnlyWhenItAsks) {
 	frames();
 	EXPECT_EQ(renderer->getFrameCounts().screenQuads, 1u);
 	EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 2), 255, 255, 255));
+	// With the picture cleared to a colour of alpha 0, the pass runs over the tiles the drawing
+	// touched (the square lies in the top-left tile): Invert paints where nothing was drawn too,
+	// so there the tile shows, and beyond it the frame keeps its clear colour.
+	renderer->setClearColor(0.0, 0.0, 0.0, 0.0);
+	frames();
+	EXPECT_EQ(renderer->getFrameCounts().screenQuads, 1u);
+	EXPECT_TRUE(pixelNear(readPixel(Renderer::kCoverageTile - 2, 2), 255, 255, 255));
+	EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 2), 0, 0, 0));
+	screen->clearScreenShader();
+}
+
+// A one-pass shader that keeps the picture's transparency, on a screen that skips empty passes,
+// runs over the tiles the tree drew into; the frame is the one the full pass gives (the
+// shortcuts off), to the bit. Shapes straddle a tile edge, the view's edge and a tile corner
+// (turned), and a grain that depends on the pixel shows any pixel drawn twice or moved.
+TEST_F(ScreenShaderTargets, AOnePassShaderOverTheDrawnTilesGivesTheFullPassFrame) {
+	loadMaterials();
+	screen->setScreenShader("Grain");
+	screen->skipEmptyFilter = true;
+	// The picture is cleared to a colour of alpha 0, so where nothing is drawn it is transparent.
+	renderer->setClearColor(0.1, 0.1, 0.3, 0.0);
+	const double edge = Renderer::kCoverageTile;
+	ScreenShape *across = add(new ScreenShape(ScreenShape::SHAPE_RECT, 12, 10, 0, 0));
+	across->setPosition(edge - 6, 10);
+	across->setColor(0.8, 0.3, 0.1, 1.0);
+	ScreenShape *outside = add(new ScreenShape(ScreenShape::SHAPE_RECT, 20, 8, 0, 0));
+	outside->setPosition(kWidth - 6, kHeight - 20);
+	outside->setColor(0.2, 0.6, 0.9, 0.6);
+	ScreenShape *turned = add(new ScreenShape(ScreenShape::SHAPE_RECT, 9, 9, 0, 0));
+	turned->setPosition(2 * edge, 2 * edge);
+	turned->setRotation(30);
+	turned->setColor(0.9, 0.9, 0.2, 1.0);
+
+	std::vector<unsigned char> frame[2];
+	for (int shortcuts = 0; shortcuts < 2; shortcuts++) {
+		renderer->setFrameShortcuts(shortcuts == 1);
+		frames();
+		EXPECT_EQ(renderer->getFrameCounts().screenQuads, 1u);
+		frame[shortcuts].resize(static_cast<size_t>(kWidth) * kHeight * 4);
+		for (int y = 0; y < kHeight; y++) {
+			for (int x = 0; x < kWidth; x++) {
+				const KesTest::Pixel p = readPixel(x, y);
+				unsigned char *out = &frame[shortcuts][(static_cast<size_t>(y) * kWidth + x) * 4];
+				out[0] = p.r;
+				out[1] = p.g;
+				out[2] = p.b;
+				out[3] = p.a;
+			}
+		}
+	}
+	renderer->setFrameShortcuts(true);
+	int differing = 0;
+	for (size_t i = 0; i < frame[0].size(); i += 4)
+		differing += std::memcmp(&frame[0][i], &frame[1][i], 3) != 0;
+	EXPECT_EQ(differing, 0);
+	// The grain is there: the square's pixels differ from its colour, and from each other.
+	const KesTest::Pixel a = readPixel(static_cast<int>(edge) - 2, 12);
+	const KesTest::Pixel b = readPixel(static_cast<int>(edge) + 2, 12);
+	EXPECT_FALSE(pixelNear(a, 204, 77, 26, 2));
+	EXPECT_FALSE(pixelNear(a, b.r, b.g, b.b, 0));
 	screen->clearScreenShader();
 }
 
@@ -196,7 +267,8 @@ TEST_F(ScreenShaderTargets, AnEmptyTreeDoesNotBindItsPicture) {
 		frames();
 		EXPECT_EQ(renderer->getFrameCounts().targetBinds, c.targets);
 		EXPECT_EQ(renderer->getFrameCounts().screenQuads, c.quads);
-		EXPECT_TRUE(pixelNear(readPixel(kWidth / 2, kHeight / 2), c.quads ? 255 : 0, c.quads ? 255 : 0,
+		// Invert paints the tile the square touched (the top-left one) when the pass runs.
+		EXPECT_TRUE(pixelNear(readPixel(Renderer::kCoverageTile - 2, 2), c.quads ? 255 : 0, c.quads ? 255 : 0,
 			c.quads ? 255 : 0));
 	}
 	screen->clearScreenShader();
