@@ -221,6 +221,9 @@ protected:
 	double knownLineWidth = -1.0;
 	int knownScissorRect[4] = {-1, -1, -1, -1};
 
+	/// What a screen pass does before its quads: pixel ortho mode, no depth test (with the
+	/// shortcuts), the counts, and the frame's waiting depth clear.
+	void beginScreenPass();
 	/// Marks the tiles a batch touches (while coverage is noted).
 	void noteBatchCoverage();
 	/// A draw the coverage cannot bound: the whole view counts.

@@ -945,11 +945,11 @@ void OpenGLRenderer::unbindFramebuffers() {
 	}
 }
 
-void OpenGLRenderer::drawScreenQuad(double width, double height) {
+void OpenGLRenderer::beginScreenPass() {
 	setOrthoMode(0, 0, false);
 	// The quad lies at one depth over a target cleared before it, or over 2D layers drawn at
-	// that depth: the depth test passes every fragment. setPerspectiveMode below turns it on
-	// again.
+	// that depth: the depth test passes every fragment. setPerspectiveMode after the pass turns
+	// it on again.
 	if (frameShortcuts) {
 		switchCapability(GL_DEPTH_TEST, false, knownDepthTest);
 	}
@@ -957,10 +957,14 @@ void OpenGLRenderer::drawScreenQuad(double width, double height) {
 	screenQuadCount++;
 	frameDrawn();
 	colorKnown = false;
-	GLfloat qx = static_cast<GLfloat>(2.0 * width / viewportWidth - 1.0);
-	GLfloat qy = static_cast<GLfloat>(2.0 * height / viewportHeight - 1.0);
 	noteUnboundedDraw();
 	settleFrameDepth();
+}
+
+void OpenGLRenderer::drawScreenQuad(double width, double height) {
+	beginScreenPass();
+	GLfloat qx = static_cast<GLfloat>(2.0 * width / viewportWidth - 1.0);
+	GLfloat qy = static_cast<GLfloat>(2.0 * height / viewportHeight - 1.0);
 	glBegin(GL_QUADS);
 	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 	glTexCoord2f(0.0f, 1.0f);
@@ -1304,15 +1308,7 @@ void OpenGLRenderer::drawCoveredScreenQuad() {
 		drawScreenQuad(width, height);
 		return;
 	}
-	setOrthoMode(0, 0, false);
-	if (frameShortcuts) {
-		switchCapability(GL_DEPTH_TEST, false, knownDepthTest);
-	}
-	drawCallCount++;
-	screenQuadCount++;
-	frameDrawn();
-	colorKnown = false;
-	settleFrameDepth();
+	beginScreenPass();
 	// Each run of covered tiles in a row is one quad, laid out as the full quad would place the
 	// same pixels: clip space from the viewport, texture coordinates from the picture's size.
 	// Tile edges fall between pixel centres, so every covered pixel is drawn once.

@@ -582,7 +582,9 @@ TEST_P(SoundWavChunksTest, PlaysExactlyTheDataChunk) {
 			testing::internal::CaptureStderr();
 			Sound sound(path);
 			EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-			if (c.bits == 16) EXPECT_EQ(sound.getSampleLength(), (int)samples.size());
+			if (c.bits == 16) {
+				EXPECT_EQ(sound.getSampleLength(), (int)samples.size());
+			}
 			EXPECT_NEAR(sound.getPlaybackDuration(), kChunkSeconds, 1e-6);
 			sound.Play(false);
 			waitUntilStopped(sound);
