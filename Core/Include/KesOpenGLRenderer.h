@@ -137,8 +137,9 @@ protected:
 	bool canBatch(int drawType) const;
 	/// Transforms the pushed arrays into the batch.
 	void appendToBatch(int drawType);
-	/// With the frame shortcuts on, in ortho mode: the pushed positions of a filled draw all lie
-	/// beyond one plane of the view volume, so no primitive of the draw can reach a pixel.
+	/// With the frame shortcuts on, in ortho mode and without a shader: the pushed positions of a
+	/// filled draw all lie beyond one plane of the view volume, so no primitive of the draw can
+	/// reach a pixel.
 	bool pendingDrawOutsideView(int drawType);
 	/// Loads the CPU model-view matrix into GL if GL holds another.
 	void syncModelview();

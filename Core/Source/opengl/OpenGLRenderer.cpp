@@ -1358,7 +1358,8 @@ void OpenGLRenderer::drawCoveredScreenQuad() {
 }
 
 bool OpenGLRenderer::pendingDrawOutsideView(int drawType) {
-	if (!frameShortcuts || !orthoMode || renderMode != RENDER_FILLED) {
+	// A shader may move the vertices anywhere.
+	if (!frameShortcuts || !orthoMode || renderMode != RENDER_FILLED || currentShaderModule) {
 		return false;
 	}
 	// Lines and points reach past their vertices by their width.
