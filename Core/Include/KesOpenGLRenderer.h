@@ -225,6 +225,8 @@ protected:
 	/// What a screen pass does before its quads: pixel ortho mode, no depth test (with the
 	/// shortcuts), the counts, and the frame's waiting depth clear.
 	void beginScreenPass();
+	/// An eye-space point through GL's projection (read once until it changes) into clip space.
+	void toClip(double x, double y, double z, double clip[4]);
 	/// Marks the tiles a batch touches (while coverage is noted).
 	void noteBatchCoverage();
 	/// A draw the coverage cannot bound: the whole view counts.

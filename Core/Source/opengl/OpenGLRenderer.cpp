@@ -1233,6 +1233,17 @@ void OpenGLRenderer::appendToBatch(int drawType) {
 	}
 }
 
+void OpenGLRenderer::toClip(double x, double y, double z, double clip[4]) {
+	if (!drawProjectionKnown) {
+		glGetDoublev(GL_PROJECTION_MATRIX, drawProjection);
+		drawProjectionKnown = true;
+	}
+	const double *p = drawProjection;
+	for (int row = 0; row < 4; row++) {
+		clip[row] = p[row] * x + p[4 + row] * y + p[8 + row] * z + p[12 + row];
+	}
+}
+
 void OpenGLRenderer::beginCoverage() {
 	flushBatch();
 	coverageNoting = true;
@@ -1251,22 +1262,16 @@ void OpenGLRenderer::noteBatchCoverage() {
 	if (coverageUnbounded) {
 		return;
 	}
-	if (!drawProjectionKnown) {
-		glGetDoublev(GL_PROJECTION_MATRIX, drawProjection);
-		drawProjectionKnown = true;
-	}
-	const double *p = drawProjection;
 	const double halfWidth = viewportWidth * 0.5;
 	const double halfHeight = viewportHeight * 0.5;
 	auto toWindow = [&](const BatchVertex &v, double &x, double &y) {
-		const double cx = p[0] * v.x + p[4] * v.y + p[8] * v.z + p[12];
-		const double cy = p[1] * v.x + p[5] * v.y + p[9] * v.z + p[13];
-		const double cw = p[3] * v.x + p[7] * v.y + p[11] * v.z + p[15];
-		if (!(cw > 0.0)) {
+		double clip[4];
+		toClip(v.x, v.y, v.z, clip);
+		if (!(clip[3] > 0.0)) {
 			return false;
 		}
-		x = (cx / cw + 1.0) * halfWidth;
-		y = (cy / cw + 1.0) * halfHeight;
+		x = (clip[0] / clip[3] + 1.0) * halfWidth;
+		y = (clip[1] / clip[3] + 1.0) * halfHeight;
 		return true;
 	};
 	const size_t triangles = batchIndices.size() / 3;
@@ -1371,24 +1376,17 @@ bool OpenGLRenderer::pendingDrawOutsideView(int drawType) {
 		positions->arrayData.size() < static_cast<size_t>(positions->count) * 3) {
 		return false;
 	}
-	if (!drawProjectionKnown) {
-		glGetDoublev(GL_PROJECTION_MATRIX, drawProjection);
-		drawProjectionKnown = true;
-	}
 	// The modelview as the batch applies it, then GL's projection: a point is inside the view
 	// volume when -w <= x, y, z <= w. All points beyond one of those six planes put the whole
 	// draw (any primitive is within their hull) outside it. The comparisons are strict, so a
 	// draw that touches the view's edge is kept.
-	const Matrix4 &m = modelview;
-	const double *p = drawProjection;
 	unsigned int outside = 0x3f;
 	const float *v = positions->arrayData.data();
 	for (int i = 0; i < positions->count && outside != 0; i++, v += 3) {
-		const Vector3 eye = m.transformPoint(Vector3(v[0], v[1], v[2]));
-		const double x = p[0] * eye.x + p[4] * eye.y + p[8] * eye.z + p[12];
-		const double y = p[1] * eye.x + p[5] * eye.y + p[9] * eye.z + p[13];
-		const double z = p[2] * eye.x + p[6] * eye.y + p[10] * eye.z + p[14];
-		const double w = p[3] * eye.x + p[7] * eye.y + p[11] * eye.z + p[15];
+		const Vector3 eye = modelview.transformPoint(Vector3(v[0], v[1], v[2]));
+		double clip[4];
+		toClip(eye.x, eye.y, eye.z, clip);
+		const double x = clip[0], y = clip[1], z = clip[2], w = clip[3];
 		unsigned int beyond = 0;
 		beyond |= x < -w ? 0x01u : 0u;
 		beyond |= x > w ? 0x02u : 0u;

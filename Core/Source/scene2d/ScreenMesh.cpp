@@ -84,7 +84,6 @@ void ScreenMesh::Render() {
 	if (mesh->useVertexColors) {
 		renderer->pushDataArrayForMesh(mesh, RenderDataArray::ARRAY_COLORS);
 	}
-	renderer->pushDataArrayForMesh(mesh, RenderDataArray::ARRAY_POSITIONS);
 	renderer->pushDataArrayForMesh(mesh, RenderDataArray::ARRAY_TEXCOORDS);
 	renderer->drawArrays(mesh->getMeshType());
 }
